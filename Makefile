@@ -1,0 +1,47 @@
+# A thin front to the CMake presets. Each goal installs the Debian packages that it lacks.
+
+HOST_PACKAGES := g++ cmake ninja-build libtomlplusplus-dev googletest libgtest-dev libgmock-dev \
+                 zlib1g-dev libfec-dev mtd-utils
+CROSS_PACKAGES := g++-powerpc-linux-gnu qemu-user
+JOBS ?= $(shell nproc)
+SOURCES = $(shell find platform module site tests bench examples -name '*.h' -o -name '*.cpp')
+
+# $(call build,PRESET[,TARGET]) and $(call check,PRESET)
+build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
+        cmake --build build/$(1) -j $(JOBS) $(if $(2),--target $(2))
+check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
+
+.PHONY: all release sanitize ppc target test test-sanitize test-ppc format check-format clean \
+        host-packages cross-packages
+
+all: host-packages
+	$(call build,release,nandsite)
+
+release sanitize: host-packages
+	$(call build,$@)
+
+ppc target: cross-packages
+	$(call build,$@)
+
+test: release
+	$(call check,release)
+
+test-sanitize test-ppc: test-%: %
+	$(call check,$*)
+
+format:
+	@scripts/need-packages clang-format
+	@clang-format -i $(SOURCES)
+
+check-format:
+	@scripts/need-packages clang-format
+	@clang-format --dry-run --Werror $(SOURCES)
+
+clean:
+	rm -rf build
+
+host-packages:
+	@scripts/need-packages $(HOST_PACKAGES)
+
+cross-packages: host-packages
+	@scripts/need-packages $(CROSS_PACKAGES)
