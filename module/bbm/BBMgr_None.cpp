@@ -1,0 +1,44 @@
+#include "module/bbm/BBMgr_None.h"
+
+#include "module/bbm/Registration.h"
+#include "platform/console.h"
+
+#include <algorithm>
+
+namespace {
+
+// Where the mark of a large page lies after a controller has stored it as four 512+16 sectors.
+constexpr uint32_t LAST_SECTOR_MARK_OFFSET = 48;
+constexpr uint32_t LARGE_PAGE_WORDS = 2048;
+
+} // namespace
+
+BBMgr_None::BBMgr_None(const BB_SCHEME_PARAMS& params, uint32_t bbmark_offset)
+    : BadBlockMgr(params, bbmark_offset)
+{
+    uint32_t moved = 0;
+    m_flashapi_p->SFValueGet("Bad Block Marker Offset", &moved);
+    if (moved != 1)
+        return;
+    if (m_mainarea_sz_words != LARGE_PAGE_WORDS)
+        m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, __LINE__, m_file_name,
+                                     "Invalid setting for \"BB Marker Offset\"");
+    m_bbmark_offset = LAST_SECTOR_MARK_OFFSET;
+}
+
+BBMgr_None::~BBMgr_None()
+{
+    dbgprintf("BBMgr_None: dtor\n");
+}
+
+void BBMgr_None::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM])
+{
+    std::fill_n(phys, MAX_SOCKET_NUM, block);
+}
+
+uint32_t BBMgr_None::NumBlocksProgGet()
+{
+    return std::min(m_img_blocks, m_dev_blocks);
+}
+
+REGISTER_BB_SCHEME(0, "None", "BBMgr_None", BBMgr_None);
