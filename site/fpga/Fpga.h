@@ -1,0 +1,102 @@
+// The controller's bus as the module finds it: the FPGA socket engine with its four sockets, the
+// memory controller's chip selects and the timer. RegisterMap.h has the addresses.
+//
+// - Only enabled sockets see cycles and are compared. An empty one, or one in which no die or more
+//   than one is selected, reads 0.
+// - In the legacy pin mode (mode bits 4 and 8) control bits 0-3 are each socket's chip enable of
+//   die 0, and CLE and ALE are bits 4 and 5. Otherwise the latches are where the adapter has them.
+// - While bit 6 of the socket control register is set the gang data register only parks the data
+//   lines, and makes no cycle.
+// - While the switch masks give the lines to the sequencer, the processor's cycles reach no part.
+// - The timer moves on by one at every second look.
+#pragma once
+
+#include "platform/host/Bus.h"
+#include "site/fpga/Sequencer.h"
+#include "site/fpga/StreamEngine.h"
+#include "site/nand/NandPart.h"
+
+#include <map>
+
+namespace site {
+
+class Fpga final : public platform::host::Bus {
+public:
+    explicit Fpga(FpgaConfig config = {});
+    Fpga(const Fpga&) = delete;
+    Fpga& operator=(const Fpga&) = delete;
+
+    // The firmware's side. Sockets go by index, 0-3, and by masks with bit s for index s. At first
+    // they are empty, disabled, unpowered, write-protected and deselected.
+
+    // Null empties the socket. The part must stay for as long as the FPGA is used.
+    void Insert(uint32_t socket, NandPart* part);
+    void SetPower(bool on);
+    void SetWriteProtect(bool on);
+    void SetChipEnable(uint32_t die, bool selected);
+    void SetEnabledSockets(uint32_t mask);
+    uint32_t EnabledSockets() const;
+    void RouteReadWindow(uint32_t socket);
+
+    // Due whenever the firmware's idea of the stream's position changes: the module expects the
+    // 8192 bytes at that position to be in the page RAM already.
+    void SeekStream(StreamSource source, uint64_t position);
+
+    // For tests.
+    std::vector<StuckBits>& Faults() { return m_config.stuck_bits; }
+    const std::vector<uint32_t>& StrayAccesses() const { return m_stray_accesses; } // to nothing
+
+    // The module's side.
+    uint16_t Read16(uint32_t address) override;
+    uint32_t Read32(uint32_t address) override;
+    void Write16(uint32_t address, uint16_t value) override;
+    void Write32(uint32_t address, uint32_t value) override;
+    void WriteWords(uint32_t address, const uint8_t* bytes, size_t words) override;
+    void ReadWords(uint32_t address, uint8_t* bytes, size_t words) override;
+    uint32_t ReadImmr() override;
+
+private:
+    static constexpr uint32_t WINDOW_WORDS =
+        (reg::SEQ_RAM_START - reg::WINDOW) / reg::WORD_BYTES + 1;
+
+    uint32_t& Held(uint32_t address) { return m_window[(address - reg::WINDOW) / reg::WORD_BYTES]; }
+    uint32_t Held(uint32_t address) const
+    {
+        return m_window[(address - reg::WINDOW) / reg::WORD_BYTES];
+    }
+    uint32_t* Storage(uint32_t address);
+    uint32_t ReadWithFaults(uint32_t address);
+    uint32_t ReadRegister(uint32_t address);
+    void WriteRegister(uint32_t address, uint32_t value);
+    void StoreRegister(uint32_t address, uint32_t value);
+    uint16_t ReadTimer();
+
+    bool LegacyPins() const;
+    bool SequencerHasLines() const;
+    bool DataLinesParked() const;
+    SocketBus::Latch RaisedLatch() const;
+    NandDie* SelectedDie(uint32_t socket) const;
+    Listeners CurrentListeners() const;
+    void Reconnect();
+    void WriteGang(uint16_t value);
+    uint16_t ReadGang();
+    uint16_t ReadSingle();
+    void WriteSequencerControl(uint32_t value);
+
+    std::array<uint32_t, WINDOW_WORDS> m_window{};
+    SocketBus m_sockets;
+    FpgaConfig m_config;
+    std::map<uint32_t, uint32_t> m_far_registers;
+    BlockRam m_ram;
+    Sequencer m_sequencer{m_config, m_ram};
+    StreamEngine m_stream{m_ram};
+
+    PerSocket<NandPart*> m_parts{};
+    bool m_powered = false;
+    bool m_write_protected = true;
+    uint32_t m_selected_dies = 0; // by the firmware's pins
+    uint32_t m_timer_reads = 0;
+    std::vector<uint32_t> m_stray_accesses;
+};
+
+} // namespace site

@@ -1,0 +1,72 @@
+// The bus cycles that the processor drives, between the FPGA and the dies that hear it.
+//
+// A CPU-driven job makes billions of data cycles, so a run of them is served from a burst: reads
+// while all dies offer the very same page, writes from a buffer that the dies are given before
+// anything else happens to them. A die cannot tell the difference.
+#pragma once
+
+#include "site/nand/NandDie.h"
+
+#include <array>
+
+namespace site {
+
+constexpr uint32_t SOCKETS = 4;
+
+template <class T>
+using PerSocket = std::array<T, SOCKETS>;
+
+// The enabled sockets, bit s for socket index s, and the die that is selected in each, if any.
+struct Listeners {
+    uint32_t enabled = 0;
+    PerSocket<NandDie*> dies{};
+
+    bool Enabled(uint32_t socket) const { return (enabled >> socket & 1) != 0; }
+};
+
+class SocketBus {
+public:
+    enum class Latch { Data, Command, Address };
+    enum Reader { GANG, WINDOW };
+
+    void Connect(const Listeners& listeners);
+
+    // One cycle. A read leaves what each of the sockets gave for LastRead.
+    void Write(Latch latch, const PerSocket<uint16_t>& values);
+    void Read(uint32_t sockets);
+    uint16_t LastRead(uint32_t socket);
+
+    // Open a burst if the dies allow one. It lasts until any of the calls above, or EndBurst.
+    void OfferReadBurst(Reader reader, uint32_t sockets);
+    void OfferWriteBurst();
+    void EndBurst();
+
+    bool CanBurstRead(Reader reader) const
+    {
+        return m_read_next != m_read_end[reader] && m_read_end[reader] != nullptr;
+    }
+    uint8_t BurstRead() { return *m_read_next++; }
+    uint32_t BurstSockets() const { return m_read_sockets; }
+
+    bool CanBurstWrite() const { return m_written < m_write_room; }
+    void BurstWrite(uint8_t byte) { m_write_buffer[m_written++] = byte; }
+
+private:
+    void EndReadBurst();
+    void EndWriteBurst();
+
+    PerSocket<NandDie*> m_dies{};
+    PerSocket<uint16_t> m_last_read{};
+    bool m_bursts_allowed = false;
+
+    uint32_t m_read_sockets = 0;
+    const uint8_t* m_read_begin = nullptr;
+    const uint8_t* m_read_next = nullptr;
+    std::array<const uint8_t*, 2> m_read_end{};
+
+    size_t m_written = 0;
+    size_t m_write_room = 0;
+    std::array<uint8_t, 4096> m_write_buffer{};
+};
+
+} // namespace site

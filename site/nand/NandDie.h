@@ -1,0 +1,86 @@
+// One die of a part as the bus sees it: the command state machine.
+//
+//   FFh                      reset; clears the fail bit and leaves the OTP area
+//   90h, address             read ID
+//   70h                      read status, until the next command: 0x80 not write-protected,
+//                            0x40 and 0x20 ready, 0x01 the last program or erase failed
+//   00h, column, row, 30h    read a large page
+//   00h or 50h, column, row  read a small page from its main or its spare area
+//   00h or 50h alone         back to the data where it was left; one more 30h does no harm
+//   80h, column, row, data, 10h   program; the column counts from the start of the page
+//   60h, row, D0h            erase
+//
+// Columns count bus units, and a row takes as many cycles as it is given. An operation keeps the
+// die busy for a few status polls or 100 microseconds of the processor's counted time, whichever
+// ends first; until then it hears only 70h and FFh. Lines that nothing drives read 0.
+#pragma once
+
+#include "site/nand/NandConfig.h"
+#include "site/nand/PageStore.h"
+
+namespace site {
+
+class NandPart;
+
+class NandDie {
+public:
+    NandDie(NandPart& part, uint32_t number);
+
+    void Command(uint8_t command);
+    void Address(uint8_t byte);
+    void Write(uint16_t unit);
+    uint16_t Read();
+
+    // Many data cycles at once: the bytes that the next reads would give, reading the first
+    // `bytes` of them, and writing.
+    Bytes DataAhead();
+    void SkipData(size_t bytes);
+    void WriteData(Bytes data);
+
+    uint32_t UnitBytes() const { return m_geometry.UnitBytes(); }
+    bool Traced() const;
+
+    void LosePower();
+
+private:
+    enum class Mode { Idle, Status, Id, ReadAddress, DataOut, DataIn, EraseAddress };
+
+    void Begin(Mode mode);
+    void Reset();
+    void WatchForOtp(uint8_t command);
+    void EndSmallPageAddress();
+    void ConfirmRead();
+    void LoadPage();
+    void ProgramPage();
+    void EraseBlock();
+    PageAddress AddressedPage();
+    uint8_t NextIdByte();
+    uint8_t PollStatus();
+    void BecomeBusy(uint32_t polls, bool for_ever);
+    bool Busy() const;
+
+    NandPart& m_part;
+    NandGeometry m_geometry;
+    uint32_t m_number;
+
+    struct State {
+        Mode mode = Mode::Idle;
+        uint32_t address_cycles = 0;
+        uint32_t column = 0;
+        uint32_t row = 0;
+        bool from_spare = false;
+        size_t position = 0; // in the page register
+        size_t id_position = 0;
+        size_t otp_commands = 0; // heard so far
+        bool in_otp = false;
+        bool failed = false;
+        bool hung = false;
+        uint32_t busy_polls = 0;
+        uint64_t busy_until = 0;
+    } m_state;
+
+    PageStore::Page m_output;     // the page register after a read
+    std::vector<uint8_t> m_input; // and before a program
+};
+
+} // namespace site

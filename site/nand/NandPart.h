@@ -1,0 +1,98 @@
+// A simulated NAND part: its dies, its cells, and a record of what was done to it.
+//
+// It behaves like silicon: programming only clears bits, and it does nothing while unpowered or
+// write-protected. The FPGA reaches it by bus cycles alone (NandDie.h); dump files and tests look
+// at the cells directly.
+#pragma once
+
+#include "site/nand/CellArray.h"
+#include "site/nand/NandDie.h"
+
+namespace site {
+
+struct BusCycle {
+    enum Kind : uint8_t { Command, Address, Write, Read };
+
+    Kind kind = Command;
+    uint16_t value = 0;
+    uint8_t die = 0;
+
+    bool operator==(const BusCycle&) const = default;
+};
+
+// What reached the array over the bus, in order, whether it then failed or not.
+struct NandRecords {
+    uint64_t page_reads = 0;
+    uint64_t page_programs = 0;
+    std::vector<uint32_t> erases;
+
+    std::vector<PageAddress> double_programs;    // with no erase in between
+    std::vector<PageAddress> bad_block_programs; // of blocks with a factory mark
+    std::vector<uint32_t> bad_block_erases;
+    std::vector<uint32_t> rows_out_of_range; // past the whole part; they wrap, as in silicon
+
+    std::vector<BusCycle> cycles; // only while tracing
+};
+
+class NandPart {
+public:
+    // Parts that share a store keep a page that they were all given only once.
+    explicit NandPart(NandConfig config = {},
+                      std::shared_ptr<PageStore> store = std::make_shared<PageStore>());
+    NandPart(const NandPart&) = delete;
+    NandPart& operator=(const NandPart&) = delete;
+
+    const NandGeometry& Geometry() const { return m_config.geometry; }
+
+    // May be changed between operations, but for `bad_blocks`: use MarkBad.
+    NandFaults& Faults() { return m_config.faults; }
+
+    // The cells, without flipped bits; valid until the page changes. A page that the part does not
+    // have throws std::out_of_range.
+    Bytes Page(uint32_t block, uint32_t page) const;
+    Bytes OtpPage(uint32_t block, uint32_t page) const;
+
+    // Since its last erase, if only with 0xFF; or loaded with data.
+    bool Programmed(uint32_t block, uint32_t page) const;
+
+    // One more than the last block that holds anything but 0xFF.
+    uint32_t UsedBlocks() const { return m_array.UsedBlocks(); }
+
+    // Replaces a page by `contents` and 0xFF after them. Leaves no record.
+    void LoadPage(uint32_t block, uint32_t page, Bytes contents);
+    void LoadOtpPage(uint32_t block, uint32_t page, Bytes contents);
+
+    // Gives a block the factory's mark.
+    void MarkBad(uint32_t block);
+
+    const NandRecords& Records() const { return m_records; }
+    void ClearRecords() { m_records = {}; }
+    void TraceCycles(bool on) { m_tracing = on; }
+
+    // The pins. A part starts unpowered, with WP low.
+    void SetPower(bool on);
+    void SetWriteProtect(bool on) { m_wp_low = on; }
+    NandDie& Die(uint32_t number) { return m_dies.at(number); }
+
+private:
+    friend class NandDie;
+
+    bool WriteProtected() const { return m_wp_low || m_config.faults.write_protected; }
+
+    // The operations of the dies; false: it failed.
+    PageStore::Page Read(PageAddress address);
+    bool Program(PageAddress address, Bytes contents);
+    bool Erase(uint32_t block);
+
+    NandConfig m_config;
+    std::shared_ptr<PageStore> m_store;
+    CellArray m_array;
+    CellArray m_otp;
+    std::vector<NandDie> m_dies;
+    NandRecords m_records;
+    bool m_powered = false;
+    bool m_wp_low = true;
+    bool m_tracing = false;
+};
+
+} // namespace site
