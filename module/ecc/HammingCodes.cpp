@@ -1,0 +1,147 @@
+// The arrangements of the Hamming parities.
+#include "module/ecc/HammingCodes.h"
+
+#include "module/ecc/HammingParity.h"
+
+namespace ecc {
+namespace {
+
+constexpr unsigned SECTOR_ADDRESS_BITS = 12;
+constexpr unsigned HALF_SECTOR_ADDRESS_BITS = 11;
+constexpr unsigned COLUMN_PARITIES = HammingParity::COLUMN_PARITIES;
+
+uint32_t ColumnsAboveLines(const HammingParity& sector)
+{
+    constexpr unsigned LINE_PARITIES = 2 * SECTOR_ADDRESS_BITS - COLUMN_PARITIES;
+    return sector.Columns() << LINE_PARITIES | sector.Lines();
+}
+
+uint32_t LinesAboveColumns(const HammingParity& parity)
+{
+    return parity.Lines() << COLUMN_PARITIES | parity.Columns();
+}
+
+// Takes the complement of LinesAboveColumns.
+Code<3> SmartMediaLayout(uint32_t parities)
+{
+    return Reversed(LowByteFirst<3>(parities << 2 | 0b11));
+}
+
+Code<3> SmartMediaCode(const HammingParity& parity)
+{
+    return SmartMediaLayout(~LinesAboveColumns(parity));
+}
+
+// The controller reads 32-bit words, so LP0 and LP1 do not stand with the other lines.
+uint32_t ImxCode(const HammingParity& parity, unsigned line_parities)
+{
+    const uint32_t top = (parity.Lines() & 0b11) << COLUMN_PARITIES | parity.Columns();
+    const uint32_t code = top << (line_parities - 2) | parity.Lines() >> 2;
+    return ~code & LowBits(line_parities + COLUMN_PARITIES);
+}
+
+// Every second bit of a 16-bit word, from bit 0.
+uint8_t EvenBits(uint32_t word)
+{
+    uint8_t bits = 0;
+    for (unsigned bit = 0; bit < 8; ++bit)
+        bits |= (word >> 2 * bit & 1) << bit;
+    return bits;
+}
+
+uint32_t MonahansStreamCode(const uint8_t* sector, unsigned word_size, unsigned first_line)
+{
+    const size_t low_half = word_size == 1 ? 0 : 1;
+    uint8_t stream[HALF_SECTOR_BYTES];
+    for (size_t word = 0; word < HALF_SECTOR_BYTES; ++word) {
+        const uint8_t* pair = sector + 2 * word;
+        stream[word] = EvenBits((pair[1 - low_half] << 8 | pair[low_half]) >> first_line);
+    }
+    const HammingParity parity(stream, sizeof stream);
+    return parity.Odd() << HALF_SECTOR_ADDRESS_BITS | parity.Even();
+}
+
+} // namespace
+
+Code<3> EccGen3(const uint8_t* sector, bool complement)
+{
+    const uint32_t code = ColumnsAboveLines(HammingParity(sector, SECTOR_BYTES));
+    return LowByteFirst<3>(complement ? ~code : code);
+}
+
+Code<3> make_ecc_512(const uint8_t* sector)
+{
+    const HammingParity parity(sector, SECTOR_BYTES);
+    return LowByteFirst<3>(ColumnsAboveLines(parity.WithGroupsReversed(4)));
+}
+
+Code<3> SmartMediaEcc21(const uint8_t* data)
+{
+    return SmartMediaCode(HammingParity(data, HALF_SECTOR_BYTES));
+}
+
+uint32_t make_ecc_512byte(const uint8_t* sector)
+{
+    return ImxCode(HammingParity(sector, SECTOR_BYTES), 18);
+}
+
+uint32_t make_ecc_3byte(const uint8_t* data)
+{
+    return ImxCode(HammingParity(data, 3), 4);
+}
+
+Code<4> GetECCVal(const uint8_t* sector)
+{
+    const HammingParity parity(sector, SECTOR_BYTES);
+    return LowByteFirst<4>(parity.Odd() << 16 | parity.Even());
+}
+
+Code<3> make_ecc_256_ECC2(const uint8_t* data)
+{
+    constexpr uint32_t PARITIES = LowBits(HALF_SECTOR_ADDRESS_BITS);
+    const HammingParity parity(data, HALF_SECTOR_BYTES);
+    return Reversed(
+        LowByteFirst<3>((~parity.Even() & PARITIES) << 12 | (~parity.Odd() & PARITIES)));
+}
+
+Code<2> make_ecc_8_ECC2(const uint8_t* data)
+{
+    constexpr uint32_t PARITIES = LowBits(7);
+    const HammingParity parity(data, 8, SECTOR_SPARE_BYTES);
+    return LowByteFirst<2>((~parity.Odd() & PARITIES) << 8 | (~parity.Even() & PARITIES));
+}
+
+Code<6> ECC_Monahans_6BYTE(const uint8_t* sector, unsigned word_size)
+{
+    return LowByteFirst<6>(InterleaveBits(MonahansStreamCode(sector, word_size, 0),
+                                          MonahansStreamCode(sector, word_size, 1)));
+}
+
+Code<6> ECC_Monahans_2_3BByte(const uint8_t* sector)
+{
+    const auto half = [](const uint8_t* data) {
+        return SmartMediaCode(HammingParity(data, HALF_SECTOR_BYTES).WithGroupsReversed(2));
+    };
+    const Code<3> first = half(sector);
+    const Code<3> second = half(sector + HALF_SECTOR_BYTES);
+    return {first[0], first[1], first[2], second[0], second[1], second[2]};
+}
+
+uint32_t DclEccGenerate(const uint8_t* data, size_t count)
+{
+    constexpr size_t ADDRESSABLE_BYTES = 1 << 13;
+    return ~LinesAboveColumns(HammingParity(data, count, ADDRESSABLE_BYTES));
+}
+
+Code<3> DclSectorEcc(const uint8_t* sector)
+{
+    return SmartMediaLayout(DclEccGenerate(sector, SECTOR_BYTES));
+}
+
+uint32_t NANDCalcSwEcc(const uint8_t* sector)
+{
+    const HammingParity parity(sector, SECTOR_BYTES);
+    return parity.Even() << SECTOR_ADDRESS_BITS | parity.Odd();
+}
+
+} // namespace ecc
