@@ -3,17 +3,19 @@
 
 #include "module/ecc/HammingParity.h"
 
+#include <bit>
+
 namespace ecc {
 namespace {
 
 constexpr unsigned SECTOR_ADDRESS_BITS = 12;
 constexpr unsigned HALF_SECTOR_ADDRESS_BITS = 11;
 constexpr unsigned COLUMN_PARITIES = HammingParity::COLUMN_PARITIES;
+constexpr unsigned SECTOR_LINE_PARITIES = 2 * SECTOR_ADDRESS_BITS - COLUMN_PARITIES;
 
 uint32_t ColumnsAboveLines(const HammingParity& sector)
 {
-    constexpr unsigned LINE_PARITIES = 2 * SECTOR_ADDRESS_BITS - COLUMN_PARITIES;
-    return sector.Columns() << LINE_PARITIES | sector.Lines();
+    return sector.Columns() << SECTOR_LINE_PARITIES | sector.Lines();
 }
 
 uint32_t LinesAboveColumns(const HammingParity& parity)
@@ -32,12 +34,19 @@ Code<3> SmartMediaCode(const HammingParity& parity)
     return SmartMediaLayout(~LinesAboveColumns(parity));
 }
 
-// The controller reads 32-bit words, so LP0 and LP1 do not stand with the other lines.
-uint32_t ImxCode(const HammingParity& parity, unsigned line_parities)
+// Codes that are computed on wide words have the lowest lines on top, and all bits complemented.
+uint32_t LowLinesOnTop(const HammingParity& parity, unsigned low_lines,
+                       unsigned all_lines = SECTOR_LINE_PARITIES)
 {
-    const uint32_t top = (parity.Lines() & 0b11) << COLUMN_PARITIES | parity.Columns();
-    const uint32_t code = top << (line_parities - 2) | parity.Lines() >> 2;
-    return ~code & LowBits(line_parities + COLUMN_PARITIES);
+    const uint32_t top =
+        (parity.Lines() & LowBits(low_lines)) << COLUMN_PARITIES | parity.Columns();
+    const uint32_t code = top << (all_lines - low_lines) | parity.Lines() >> low_lines;
+    return ~code & LowBits(all_lines + COLUMN_PARITIES);
+}
+
+uint32_t ParityOf(uint32_t bits)
+{
+    return std::popcount(bits) & 1;
 }
 
 // Every second bit of a 16-bit word, from bit 0.
@@ -82,12 +91,12 @@ Code<3> SmartMediaEcc21(const uint8_t* data)
 
 uint32_t make_ecc_512byte(const uint8_t* sector)
 {
-    return ImxCode(HammingParity(sector, SECTOR_BYTES), 18);
+    return LowLinesOnTop(HammingParity(sector, SECTOR_BYTES), 2);
 }
 
 uint32_t make_ecc_3byte(const uint8_t* data)
 {
-    return ImxCode(HammingParity(data, 3), 4);
+    return LowLinesOnTop(HammingParity(data, 3), 2, 4);
 }
 
 Code<4> GetECCVal(const uint8_t* sector)
@@ -142,6 +151,71 @@ uint32_t NANDCalcSwEcc(const uint8_t* sector)
 {
     const HammingParity parity(sector, SECTOR_BYTES);
     return parity.Even() << SECTOR_ADDRESS_BITS | parity.Odd();
+}
+
+Code<3> Compute512_Xil(const uint8_t* sector)
+{
+    const HammingParity parity(sector, SECTOR_BYTES);
+    const uint32_t code = parity.Odd() << SECTOR_ADDRESS_BITS | parity.Even();
+    return LowByteFirst<3>(parity.Total() ? code : ~code);
+}
+
+Code<4> OddEvenWords(const uint8_t* data, size_t size)
+{
+    const HammingParity parity(data, size);
+    return LowByteFirst<4>(parity.Even() << 16 | parity.Odd());
+}
+
+Code<3> ECC_GenM(const uint8_t* sector)
+{
+    const HammingParity parity(sector, SECTOR_BYTES);
+    return LowByteFirst<3>(LowLinesOnTop(parity.WithGroupsReversed(2), 2));
+}
+
+Code<3> MakeECC(const uint8_t* sector, unsigned word_size)
+{
+    const HammingParity parity(sector, SECTOR_BYTES);
+    return LowByteFirst<3>(LowLinesOnTop(parity, word_size == 1 ? 4 : 6));
+}
+
+uint32_t tools_calculate_ecc(const uint8_t* data, size_t size)
+{
+    const HammingParity parity(data, size);
+    return parity.Columns() << 16 | parity.Lines();
+}
+
+uint16_t NAND_m_Ecc1Calculate(const uint8_t* data)
+{
+    const HammingParity parity(data, HALF_SECTOR_BYTES);
+    const uint32_t even_weight = parity.Total() ^ ParityOf(parity.Odd() >> 2);
+    return even_weight << 15 | (parity.Even() & 0b11) << 12 | parity.Odd();
+}
+
+uint16_t GarminEcc(const uint8_t* data, const uint8_t* spare)
+{
+    constexpr uint32_t DATA_INDEX = 0xC00;
+    constexpr uint32_t SPARE_INDEX = 0x600;
+    const auto share = [](const HammingParity& parity, uint32_t first_index) {
+        const uint32_t base = first_index << HammingParity::COLUMN_ADDRESS_BITS;
+        return parity.Odd() << 1 ^ (parity.Total() ? base << 1 | 1 : 0);
+    };
+    const uint32_t code = share(HammingParity(data, HALF_SECTOR_BYTES), DATA_INDEX) ^
+                          share(HammingParity(spare, GARMIN_SPARE_BYTES), SPARE_INDEX);
+    return ~(code ^ ParityOf(code >> 1));
+}
+
+uint32_t mphalnand_ECCCalculate(const uint8_t* data, size_t size)
+{
+    constexpr uint8_t COLUMN_MASKS[] = {0x2D, 0x57, 0x9A, 0xE3}; // for code bits 3 to 0
+    size -= size % 4;
+    uint8_t columns = 0;
+    for (size_t i = 0; i < size; ++i)
+        columns ^= data[i];
+
+    uint32_t code = HammingParity(data, size).Odd() >> HammingParity::COLUMN_ADDRESS_BITS;
+    for (uint8_t mask : COLUMN_MASKS)
+        code = code << 1 | ParityOf(columns & mask);
+    return code;
 }
 
 } // namespace ecc

@@ -48,4 +48,34 @@ Code<3> DclSectorEcc(const uint8_t* sector);
 // FlashFX 3.3 and Tera, over a sector: even(12) odd(12).
 uint32_t NANDCalcSwEcc(const uint8_t* sector);
 
+// Xilinx: odd(12) even(12), low byte first; complemented only if the sector's parity is even.
+Code<3> Compute512_Xil(const uint8_t* sector);
+
+// WSP (256 bytes) and Lexmark (512): the odd, then the even parities, each as a little-endian
+// 16-bit word.
+Code<4> OddEvenWords(const uint8_t* data, size_t size);
+
+// Samsung XSR on a 16-bit bus: ~LP9..LP2 | ~LP17..LP10 | ~(LP0 LP1 CP5..CP0).
+Code<3> ECC_GenM(const uint8_t* sector);
+
+// HiFFS, low byte first: ~(LP3..LP0 CP5..CP0 LP17..LP4) with a `word_size` of 1,
+// ~(LP5..LP0 CP5..CP0 LP17..LP6) with 2.
+Code<3> MakeECC(const uint8_t* sector, unsigned word_size);
+
+// Voicemate2, over at most 256 bytes: CP5..CP0 in bits 21 to 16, LPn in bit n.
+uint32_t tools_calculate_ecc(const uint8_t* data, size_t size);
+
+// SG table, over 256 bytes: P 0 CP2 CP0 0 odd(11), where P covers the bits with an even number of
+// ones in address bits 10 to 2.
+uint16_t NAND_m_Ecc1Calculate(const uint8_t* data);
+
+// Garmin, over 256 bytes and their 6 spare bytes: ~(odd(15) P), the data counting from byte 0xC00
+// and the spare bytes from 0x600. P is the parity of the bytes and of the 15 other bits.
+constexpr size_t GARMIN_SPARE_BYTES = 6;
+uint16_t GarminEcc(const uint8_t* data, const uint8_t* spare);
+
+// Icera, over the whole 4-byte groups of at most 1024 bytes: the odd line parities above four
+// column parities of its own.
+uint32_t mphalnand_ECCCalculate(const uint8_t* data, size_t size);
+
 } // namespace ecc

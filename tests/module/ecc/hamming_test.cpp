@@ -42,9 +42,11 @@ TEST(HammingCodes, GiveTheKnownValuesOfASector)
     EXPECT_EQ(Hex(ECC_Monahans_2_3BByte(FIRST_BIT.data())), "AA A9 AB FF FF FF");
     EXPECT_EQ(NANDCalcSwEcc(FIRST_BIT.data()), 0xFFF000u);
     EXPECT_EQ(NANDCalcSwEcc(With(Zeros(512), 1, 0x01).data()), 0xFF7008u);
+    EXPECT_EQ(Hex(Compute512_Xil(Erased(512).data())), "FF FF FF");
+    EXPECT_EQ(Hex(Compute512_Xil(With(Erased(512), 511, 0xFE).data())), "07 80 FF");
 }
 
-TEST(HammingCodes, GiveTheKnownValuesOfShorterData)
+TEST(HammingCodes, GiveTheKnownValuesOfHalfSectorsAndLess)
 {
     const Data last_bit = With(Zeros(256), 255, 0x80);
     EXPECT_EQ(Hex(SmartMediaEcc21(FIRST_BIT.data())), "AA AA AB");
@@ -57,6 +59,32 @@ TEST(HammingCodes, GiveTheKnownValuesOfShorterData)
     EXPECT_EQ(make_ecc_3byte(Erased(3).data()), 0x3FFu);
     EXPECT_EQ(make_ecc_3byte(Data{1, 2, 3}.data()), 0x0FFu);
     EXPECT_EQ(DclEccGenerate(Erased(256).data(), 256), 0xFFFFFFFFu);
+    EXPECT_EQ(Hex(OddEvenWords(FIRST_BIT.data(), 256)), "00 00 FF 07");
+    EXPECT_EQ(tools_calculate_ecc(Data{0x12, 0x34, 0x56, 0x78}.data(), 4), 0x1A0006u);
+    EXPECT_EQ(tools_calculate_ecc(With(Zeros(128), 5, 0x08).data(), 128), 0x1A1566u);
+    EXPECT_EQ(NAND_m_Ecc1Calculate(FIRST_BIT.data()), 0xB000);
+    EXPECT_EQ(NAND_m_Ecc1Calculate(last_bit.data()), 0x07FF);
+}
+
+TEST(HammingCodes, GarminCoversTheSpareBytesToo)
+{
+    EXPECT_EQ(GarminEcc(Erased(256).data(), Erased(6).data()), 0xFFFF);
+    EXPECT_EQ(GarminEcc(FIRST_BIT.data(), Erased(6).data()), 0x3FFE);
+
+    // The first and the last chunk of an empty table page.
+    const Data first = Joined({'X', 'B', 'L', 'K', 'S'}, Zeros(251));
+    const Data last = Joined(Joined(Zeros(216), Data{0x26, 0x32, 0xB9, 0xC7}), Erased(36));
+    EXPECT_EQ(GarminEcc(first.data(), Erased(6).data()), 0xFFD2);
+    EXPECT_EQ(GarminEcc(last.data(), Data{0xFF, 0xFF, 0x0C, 0x88, 0xE2, 0x0B}.data()), 0x9FA8);
+}
+
+TEST(HammingCodes, IceraGivesEachColumnItsOwnFourBits)
+{
+    EXPECT_EQ(mphalnand_ECCCalculate(With(Zeros(528), 527, 0x01).data(), 528), 0x20FDu);
+    const uint32_t of_column[] = {0b1101, 0b0111, 0b1100, 0b1010, 0b0110, 0b1001, 0b0101, 0b0011};
+    for (unsigned column = 0; column < 8; ++column)
+        EXPECT_EQ(mphalnand_ECCCalculate(With(Zeros(4), 0, 1 << column).data(), 4),
+                  of_column[column]);
 }
 
 TEST(HammingCodes, PutEveryParityInItsPlace)
@@ -85,6 +113,13 @@ TEST(HammingCodes, PutEveryParityInItsPlace)
         {512, [](Bytes d) { return Hex(DclSectorEcc(d)); }, "~LP15..0 ~CP5..0 1 1"},
         {512, [](Bytes d) { return HexOf(NANDCalcSwEcc(d)); },
          "0 0 0 0 0 0 0 0 LP16,14..0 CP4,2..0 LP17,15..1 CP5,3..1"},
+        {512, [](Bytes d) { return Hex(OddEvenWords(d, 512)); },
+         "LP9,7..1 CP5,3..1 0 0 0 0 LP17,15..11 LP8,6..0 CP4,2..0 0 0 0 0 LP16,14..10"},
+        {512, [](Bytes d) { return Hex(ECC_GenM(d)); }, "~LP9..2 ~LP17..10 ~LP0 ~LP1 ~CP5..0"},
+        {512, [](Bytes d) { return Hex(MakeECC(d, 1)); },
+         "~LP11..4 ~CP1..0 ~LP17..12 ~LP3..0 ~CP5..2"},
+        {512, [](Bytes d) { return Hex(MakeECC(d, 2)); },
+         "~LP13..6 ~CP3..0 ~LP17..14 ~LP5..0 ~CP5..4"},
     };
     for (const auto& [size, code, layout] : codes) {
         for (unsigned seed = 0; seed < 24; ++seed) {
