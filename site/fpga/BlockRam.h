@@ -11,7 +11,7 @@ namespace site {
 
 class BlockRam {
 public:
-    static bool Holds(uint32_t address, size_t bytes = reg::WORD_BYTES)
+    static bool Holds(uint32_t address, size_t bytes)
     {
         return address % reg::WORD_BYTES == 0 && bytes <= SIZE &&
                address - reg::FIRST_RAM <= SIZE - bytes;

@@ -64,20 +64,35 @@ private:
     {
         return m_window[(address - reg::WINDOW) / reg::WORD_BYTES];
     }
+    uint32_t OwnData(uint32_t socket) const
+    {
+        return Held(reg::SOCKET_DATA + socket * reg::WORD_BYTES);
+    }
+    bool Differs(uint32_t found, uint32_t expected) const
+    {
+        return ((found ^ expected) & ~Held(reg::COMPARE_MASK)) != 0;
+    }
+    bool IsRam(uint32_t address, size_t bytes = reg::WORD_BYTES) const
+    {
+        return BlockRam::Holds(address, bytes) && m_has_ram;
+    }
+
     uint32_t* Storage(uint32_t address);
     uint32_t ReadWithFaults(uint32_t address);
     uint32_t ReadRegister(uint32_t address);
     void WriteRegister(uint32_t address, uint32_t value);
-    void StoreRegister(uint32_t address, uint32_t value);
     uint16_t ReadTimer();
 
+    void DriveSupplyPins();
     bool LegacyPins() const;
     bool SequencerHasLines() const;
+    bool ProcessorHasLines() const;
     bool DataLinesParked() const;
     SocketBus::Latch RaisedLatch() const;
     NandDie* SelectedDie(uint32_t socket) const;
-    Listeners CurrentListeners() const;
+    PerSocket<NandDie*> SelectedDies() const;
     void Reconnect();
+    void WriteLineRegister(uint32_t address, uint32_t value);
     void WriteGang(uint16_t value);
     uint16_t ReadGang();
     uint16_t ReadSingle();
@@ -86,6 +101,7 @@ private:
     std::array<uint32_t, WINDOW_WORDS> m_window{};
     SocketBus m_sockets;
     FpgaConfig m_config;
+    bool m_has_ram;
     std::map<uint32_t, uint32_t> m_far_registers;
     BlockRam m_ram;
     Sequencer m_sequencer{m_config, m_ram};

@@ -16,12 +16,16 @@ constexpr uint32_t SOCKETS = 4;
 template <class T>
 using PerSocket = std::array<T, SOCKETS>;
 
-// The enabled sockets, bit s for socket index s, and the die that is selected in each, if any.
+// A mask of sockets has bit s for socket index s.
+constexpr bool InMask(uint32_t mask, uint32_t index)
+{
+    return (mask >> index & 1) != 0;
+}
+
+// The enabled sockets and the die that is selected in each, if any.
 struct Listeners {
     uint32_t enabled = 0;
     PerSocket<NandDie*> dies{};
-
-    bool Enabled(uint32_t socket) const { return (enabled >> socket & 1) != 0; }
 };
 
 class SocketBus {
@@ -29,23 +33,30 @@ public:
     enum class Latch { Data, Command, Address };
     enum Reader { GANG, WINDOW };
 
-    void Connect(const Listeners& listeners);
+    void Connect(const PerSocket<NandDie*>& dies);
 
     // One cycle. A read leaves what each of the sockets gave for LastRead.
     void Write(Latch latch, const PerSocket<uint16_t>& values);
     void Read(uint32_t sockets);
-    uint16_t LastRead(uint32_t socket);
+    uint16_t LastRead(uint32_t socket)
+    {
+        EndBurst();
+        return m_last_read[socket];
+    }
 
     // Open a burst if the dies allow one. It lasts until any of the calls above, or EndBurst.
     void OfferReadBurst(Reader reader, uint32_t sockets);
     void OfferWriteBurst();
-    void EndBurst();
-
-    bool CanBurstRead(Reader reader) const
+    void EndBurst()
     {
-        return m_read_next != m_read_end[reader] && m_read_end[reader] != nullptr;
+        if (m_read_sockets != 0)
+            EndReadBurst();
+        if (m_write_room != 0)
+            EndWriteBurst();
     }
-    uint8_t BurstRead() { return *m_read_next++; }
+
+    bool CanBurstRead(Reader reader) const { return m_read < m_read_room[reader]; }
+    uint8_t BurstRead() { return m_read_data[m_read++]; }
     uint32_t BurstSockets() const { return m_read_sockets; }
 
     bool CanBurstWrite() const { return m_written < m_write_room; }
@@ -57,12 +68,11 @@ private:
 
     PerSocket<NandDie*> m_dies{};
     PerSocket<uint16_t> m_last_read{};
-    bool m_bursts_allowed = false;
 
     uint32_t m_read_sockets = 0;
-    const uint8_t* m_read_begin = nullptr;
-    const uint8_t* m_read_next = nullptr;
-    std::array<const uint8_t*, 2> m_read_end{};
+    const uint8_t* m_read_data = nullptr;
+    size_t m_read = 0;
+    std::array<size_t, 2> m_read_room{}; // by reader
 
     size_t m_written = 0;
     size_t m_write_room = 0;

@@ -22,6 +22,16 @@ namespace site {
 
 class NandPart;
 
+struct BusCycle {
+    enum Kind : uint8_t { Command, Address, Write, Read };
+
+    Kind kind = Command;
+    uint16_t value = 0;
+    uint8_t die = 0;
+
+    bool operator==(const BusCycle&) const = default;
+};
+
 class NandDie {
 public:
     NandDie(NandPart& part, uint32_t number);
@@ -45,7 +55,13 @@ public:
 private:
     enum class Mode { Idle, Status, Id, ReadAddress, DataOut, DataIn, EraseAddress };
 
+    void Trace(BusCycle::Kind kind, uint16_t value);
+    void TraceData(BusCycle::Kind kind, Bytes data);
+    uint16_t UnitAt(const uint8_t* bytes) const;
+    uint16_t Output();
+    void Obey(uint8_t command);
     void Begin(Mode mode);
+    void BeginProgram();
     void Reset();
     void WatchForOtp(uint8_t command);
     void EndSmallPageAddress();
@@ -58,6 +74,7 @@ private:
     uint8_t PollStatus();
     void BecomeBusy(uint32_t polls, bool for_ever);
     bool Busy() const;
+    bool Listening() const;
 
     NandPart& m_part;
     NandGeometry m_geometry;

@@ -8,17 +8,9 @@
 #include "site/nand/CellArray.h"
 #include "site/nand/NandDie.h"
 
+#include <algorithm>
+
 namespace site {
-
-struct BusCycle {
-    enum Kind : uint8_t { Command, Address, Write, Read };
-
-    Kind kind = Command;
-    uint16_t value = 0;
-    uint8_t die = 0;
-
-    bool operator==(const BusCycle&) const = default;
-};
 
 // What reached the array over the bus, in order, whether it then failed or not.
 struct NandRecords {
@@ -76,6 +68,12 @@ public:
 
 private:
     friend class NandDie;
+
+    template <class T>
+    static bool Lists(const std::vector<T>& list, const T& item)
+    {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    }
 
     bool WriteProtected() const { return m_wp_low || m_config.faults.write_protected; }
 

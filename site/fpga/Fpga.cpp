@@ -1,0 +1,231 @@
+// The socket engine: which dies hear a cycle, and what the gang and single-socket registers do.
+#include "site/fpga/Fpga.h"
+
+namespace site {
+
+namespace {
+
+// CONTROL, in the legacy pin mode.
+constexpr uint32_t LEGACY_CHIP_ENABLES = 0xF;
+constexpr uint32_t LEGACY_CLE_LINE = 4;
+constexpr uint32_t LEGACY_ALE_LINE = 5;
+
+// MODE
+constexpr uint32_t OWN_COMPARE_VALUES = 0x8;
+constexpr uint32_t LEGACY_PINS = 0x110;
+
+// SOCKET_CONTROL
+constexpr uint32_t PARK_DATA_LINES = 0x40;
+
+// SOCKET_SELECT
+constexpr uint32_t READ_SOCKET = 0x0300;
+constexpr uint32_t READ_SOCKET_SHIFT = 8;
+constexpr uint32_t ENABLED = 0xF000;
+constexpr uint32_t ENABLED_SHIFT = 12;
+
+uint32_t WithField(uint32_t word, uint32_t field, uint32_t value)
+{
+    return (word & ~field) | (value & field);
+}
+
+// The bits of a register that have a say in who hears the processor's cycles.
+uint32_t ConnectingBits(uint32_t address)
+{
+    switch (address) {
+    case reg::CONTROL:
+        return LEGACY_CHIP_ENABLES;
+    case reg::MODE:
+        return LEGACY_PINS;
+    case reg::DATA_ENABLE:
+    case reg::SOCKET_CONTROL:
+        return 0;
+    default:
+        return ~0u;
+    }
+}
+
+} // namespace
+
+void Fpga::Insert(uint32_t socket, NandPart* part)
+{
+    m_sequencer.Finish();
+    m_sockets.EndBurst();
+    if (m_parts.at(socket) != nullptr)
+        m_parts[socket]->SetPower(false);
+    m_parts[socket] = part;
+    DriveSupplyPins();
+    Reconnect();
+}
+
+void Fpga::SetPower(bool on)
+{
+    m_powered = on;
+    DriveSupplyPins();
+}
+
+void Fpga::SetWriteProtect(bool on)
+{
+    m_write_protected = on;
+    DriveSupplyPins();
+}
+
+void Fpga::SetChipEnable(uint32_t die, bool selected)
+{
+    m_selected_dies = WithField(m_selected_dies, 1u << die, uint32_t{selected} << die);
+    Reconnect();
+}
+
+void Fpga::SetEnabledSockets(uint32_t mask)
+{
+    WriteLineRegister(reg::SOCKET_SELECT,
+                      WithField(Held(reg::SOCKET_SELECT), ENABLED, mask << ENABLED_SHIFT));
+}
+
+uint32_t Fpga::EnabledSockets() const
+{
+    return (Held(reg::SOCKET_SELECT) & ENABLED) >> ENABLED_SHIFT;
+}
+
+void Fpga::RouteReadWindow(uint32_t socket)
+{
+    WriteLineRegister(reg::SOCKET_SELECT, WithField(Held(reg::SOCKET_SELECT), READ_SOCKET,
+                                                    socket << READ_SOCKET_SHIFT));
+}
+
+void Fpga::SeekStream(StreamSource source, uint64_t position)
+{
+    m_stream.Seek(std::move(source), position);
+}
+
+void Fpga::DriveSupplyPins()
+{
+    m_sockets.EndBurst();
+    for (NandPart* part : m_parts) {
+        if (part == nullptr)
+            continue;
+        part->SetPower(m_powered);
+        part->SetWriteProtect(m_write_protected);
+    }
+}
+
+bool Fpga::LegacyPins() const
+{
+    return (Held(reg::MODE) & LEGACY_PINS) == LEGACY_PINS;
+}
+
+// It needs the data lines and the latches; the processor needs all of its lines.
+bool Fpga::SequencerHasLines() const
+{
+    return Held(reg::SWITCH_DATA) != 0 && Held(reg::SWITCH_ADDRESS) != 0;
+}
+
+bool Fpga::ProcessorHasLines() const
+{
+    return (Held(reg::SWITCH_DATA) | Held(reg::SWITCH_ADDRESS) | Held(reg::SWITCH_STROBE)) == 0;
+}
+
+bool Fpga::DataLinesParked() const
+{
+    return (Held(reg::SOCKET_CONTROL) & PARK_DATA_LINES) != 0;
+}
+
+SocketBus::Latch Fpga::RaisedLatch() const
+{
+    if (InMask(Held(reg::CONTROL), LegacyPins() ? LEGACY_CLE_LINE : m_config.cle_line))
+        return SocketBus::Latch::Command;
+    if (InMask(Held(reg::CONTROL), LegacyPins() ? LEGACY_ALE_LINE : m_config.ale_line))
+        return SocketBus::Latch::Address;
+    return SocketBus::Latch::Data;
+}
+
+NandDie* Fpga::SelectedDie(uint32_t socket) const
+{
+    NandPart* part = m_parts[socket];
+    if (part == nullptr || !InMask(EnabledSockets(), socket))
+        return nullptr;
+    uint32_t selected = m_selected_dies;
+    if (LegacyPins() && !InMask(Held(reg::CONTROL), socket))
+        selected |= 1;
+    for (uint32_t die = 0; die < part->Geometry().dies; ++die) {
+        if (selected == 1u << die)
+            return &part->Die(die);
+    }
+    return nullptr;
+}
+
+PerSocket<NandDie*> Fpga::SelectedDies() const
+{
+    PerSocket<NandDie*> dies{};
+    for (uint32_t socket = 0; socket < SOCKETS; ++socket)
+        dies[socket] = SelectedDie(socket);
+    return dies;
+}
+
+void Fpga::Reconnect()
+{
+    if (!SequencerHasLines())
+        m_sequencer.Finish();
+    m_sockets.Connect(ProcessorHasLines() ? SelectedDies() : PerSocket<NandDie*>{});
+}
+
+// A register that changes what the next cycle is, or who hears it.
+void Fpga::WriteLineRegister(uint32_t address, uint32_t value)
+{
+    m_sockets.EndBurst();
+    const uint32_t changed = std::exchange(Held(address), value) ^ value;
+    if ((changed & ConnectingBits(address)) != 0)
+        Reconnect();
+}
+
+void Fpga::WriteGang(uint16_t value)
+{
+    if (DataLinesParked())
+        return;
+    const uint32_t own_bits = Held(reg::DATA_ENABLE);
+    PerSocket<uint16_t> values{};
+    for (uint32_t socket = 0; socket < SOCKETS; ++socket)
+        values[socket] = static_cast<uint16_t>(WithField(value, own_bits, OwnData(socket)));
+
+    const SocketBus::Latch latch = RaisedLatch();
+    m_sockets.Write(latch, values);
+    if (latch == SocketBus::Latch::Data && own_bits == 0)
+        m_sockets.OfferWriteBurst();
+}
+
+uint16_t Fpga::ReadGang()
+{
+    if (DataLinesParked())
+        return 0;
+    const uint32_t enabled = EnabledSockets();
+    const bool own_values = (Held(reg::MODE) & OWN_COMPARE_VALUES) != 0;
+    m_sockets.Read(enabled);
+
+    uint16_t mismatches = 0;
+    for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+        const uint32_t expected = own_values ? OwnData(socket) : Held(reg::COMPARE);
+        if (InMask(enabled, socket) && Differs(m_sockets.LastRead(socket), expected))
+            mismatches |= 1 << socket;
+    }
+    if (!own_values)
+        m_sockets.OfferReadBurst(SocketBus::GANG, enabled);
+    return mismatches;
+}
+
+uint16_t Fpga::ReadSingle()
+{
+    const uint32_t socket = (Held(reg::SOCKET_SELECT) & READ_SOCKET) >> READ_SOCKET_SHIFT;
+    m_sockets.Read(1 << socket);
+    const uint16_t value = m_sockets.LastRead(socket);
+    m_sockets.OfferReadBurst(SocketBus::WINDOW, 1 << socket);
+    return value;
+}
+
+void Fpga::WriteSequencerControl(uint32_t value)
+{
+    const Listeners listeners = {EnabledSockets(),
+                                 SequencerHasLines() ? SelectedDies() : PerSocket<NandDie*>{}};
+    m_sequencer.WriteControl(
+        value, {Held(reg::SEQ_CONFIG), Held(reg::SEQ_START), Held(reg::SEQ_RAM_START), listeners});
+}
+
+} // namespace site

@@ -1,0 +1,331 @@
+// The command state machine of a die.
+#include "site/nand/NandDie.h"
+
+#include "platform/host/Processor.h"
+#include "site/nand/NandPart.h"
+
+namespace site {
+
+namespace {
+
+enum : uint8_t {
+    READ_MAIN = 0x00,
+    PROGRAM_CONFIRM = 0x10,
+    READ_CONFIRM = 0x30,
+    READ_SPARE = 0x50,
+    ERASE = 0x60,
+    READ_STATUS = 0x70,
+    PROGRAM = 0x80,
+    READ_ID = 0x90,
+    ERASE_CONFIRM = 0xD0,
+    RESET = 0xFF,
+};
+
+constexpr uint8_t STATUS_FAILED = 0x01;
+constexpr uint8_t STATUS_READY = 0x60;
+constexpr uint8_t STATUS_WRITABLE = 0x80;
+
+// For how many status polls a die is busy. All are far below the shortest limit that a device
+// gives, because an erase or a program may be awaited with the limit of a read.
+constexpr uint32_t READ_POLLS = 1;
+constexpr uint32_t RESET_POLLS = 1;
+constexpr uint32_t PROGRAM_POLLS = 2;
+constexpr uint32_t ERASE_POLLS = 4;
+constexpr uint64_t BUSY_NANOSECONDS = 100'000;
+
+constexpr size_t DEVICE_ID_BYTE = 1;
+constexpr uint32_t MAX_ROW_CYCLES = 4;
+
+} // namespace
+
+NandDie::NandDie(NandPart& part, uint32_t number)
+    : m_part(part), m_geometry(part.Geometry()), m_number(number)
+{}
+
+void NandDie::Command(uint8_t command)
+{
+    if (!m_part.m_powered)
+        return;
+    Trace(BusCycle::Command, command);
+    EndSmallPageAddress();
+
+    if (command == READ_STATUS) {
+        m_state.mode = Mode::Status;
+    } else if (command == RESET) {
+        Reset();
+    } else if (!Busy()) {
+        Obey(command);
+        WatchForOtp(command);
+    }
+}
+
+void NandDie::Address(uint8_t byte)
+{
+    Trace(BusCycle::Address, byte);
+    const Mode mode = m_state.mode;
+    if (!Listening() ||
+        (mode != Mode::ReadAddress && mode != Mode::DataIn && mode != Mode::EraseAddress))
+        return;
+
+    const uint32_t column_cycles = mode == Mode::EraseAddress ? 0 : m_geometry.LargePage() ? 2 : 1;
+    const uint32_t cycle = m_state.address_cycles++;
+    if (cycle < column_cycles)
+        m_state.column |= uint32_t{byte} << 8 * cycle;
+    else if (cycle - column_cycles < MAX_ROW_CYCLES)
+        m_state.row |= uint32_t{byte} << 8 * (cycle - column_cycles);
+    if (mode == Mode::DataIn)
+        m_state.position = m_state.column * UnitBytes();
+}
+
+void NandDie::Write(uint16_t unit)
+{
+    const uint8_t bytes[] = {static_cast<uint8_t>(unit >> 8), static_cast<uint8_t>(unit)};
+    WriteData(Bytes(bytes).last(UnitBytes()));
+}
+
+uint16_t NandDie::Read()
+{
+    const uint16_t value = m_part.m_powered ? Output() : 0;
+    Trace(BusCycle::Read, value);
+    return value;
+}
+
+Bytes NandDie::DataAhead()
+{
+    EndSmallPageAddress();
+    if (m_state.mode == Mode::ReadAddress && m_state.address_cycles == 0)
+        m_state.mode = Mode::DataOut;
+    if (m_state.mode != Mode::DataOut || !m_output || !Listening())
+        return {};
+    const Bytes page = m_output.Contents();
+    return page.subspan(std::min(m_state.position, page.size()));
+}
+
+void NandDie::SkipData(size_t bytes)
+{
+    if (Traced())
+        TraceData(BusCycle::Read, DataAhead().first(bytes));
+    m_state.position += bytes;
+}
+
+void NandDie::WriteData(Bytes data)
+{
+    if (Traced())
+        TraceData(BusCycle::Write, data);
+    if (m_state.mode != Mode::DataIn || m_state.position >= m_input.size())
+        return;
+    const size_t bytes = std::min(data.size(), m_input.size() - m_state.position);
+    std::copy_n(data.begin(), bytes, m_input.begin() + m_state.position);
+    m_state.position += bytes;
+}
+
+bool NandDie::Traced() const
+{
+    return m_part.m_tracing;
+}
+
+void NandDie::LosePower()
+{
+    m_state = {};
+    m_output = {};
+}
+
+void NandDie::Trace(BusCycle::Kind kind, uint16_t value)
+{
+    if (Traced() && m_part.m_powered)
+        m_part.m_records.cycles.push_back({kind, value, static_cast<uint8_t>(m_number)});
+}
+
+void NandDie::TraceData(BusCycle::Kind kind, Bytes data)
+{
+    for (size_t at = 0; at < data.size(); at += UnitBytes())
+        Trace(kind, UnitAt(&data[at]));
+}
+
+uint16_t NandDie::UnitAt(const uint8_t* bytes) const
+{
+    return UnitBytes() == 1 ? bytes[0] : static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+uint16_t NandDie::Output()
+{
+    if (m_state.mode == Mode::Status)
+        return PollStatus();
+    if (m_state.mode == Mode::Id)
+        return NextIdByte();
+
+    const Bytes ahead = DataAhead();
+    if (ahead.empty())
+        return 0;
+    m_state.position += UnitBytes();
+    return UnitAt(ahead.data());
+}
+
+void NandDie::Obey(uint8_t command)
+{
+    const Mode mode = std::exchange(m_state.mode, Mode::Idle);
+    switch (command) {
+    case READ_SPARE:
+    case READ_MAIN:
+        m_state.from_spare = command == READ_SPARE;
+        if (command == READ_MAIN || !m_geometry.LargePage())
+            Begin(Mode::ReadAddress);
+        break;
+    case READ_CONFIRM:
+        if (mode == Mode::ReadAddress || mode == Mode::DataOut)
+            ConfirmRead();
+        break;
+    case PROGRAM:
+        BeginProgram();
+        break;
+    case PROGRAM_CONFIRM:
+        if (mode == Mode::DataIn)
+            ProgramPage();
+        break;
+    case ERASE:
+        Begin(Mode::EraseAddress);
+        break;
+    case ERASE_CONFIRM:
+        if (mode == Mode::EraseAddress)
+            EraseBlock();
+        break;
+    case READ_ID:
+        Begin(Mode::Id);
+        break;
+    }
+}
+
+void NandDie::Begin(Mode mode)
+{
+    m_state.mode = mode;
+    m_state.address_cycles = m_state.column = m_state.row = 0;
+    m_state.id_position = 0;
+}
+
+void NandDie::BeginProgram()
+{
+    Begin(Mode::DataIn);
+    m_input.assign(m_geometry.PageBytes(), 0xFF);
+    m_output = {};
+    m_state.position = 0;
+}
+
+void NandDie::Reset()
+{
+    const bool hung = m_state.hung;
+    LosePower();
+    BecomeBusy(RESET_POLLS, hung);
+}
+
+void NandDie::WatchForOtp(uint8_t command)
+{
+    const std::vector<uint8_t>& wanted = m_part.m_config.otp_enter_commands;
+    if (wanted.empty() || m_state.in_otp)
+        return;
+    size_t& heard = m_state.otp_commands;
+    heard = command == wanted[heard] ? heard + 1 : command == wanted[0] ? 1 : 0;
+    m_state.in_otp = heard == wanted.size();
+}
+
+// A small page needs no confirmation: its read starts when the address cycles stop.
+void NandDie::EndSmallPageAddress()
+{
+    if (m_state.mode == Mode::ReadAddress && m_state.address_cycles != 0 && !m_geometry.LargePage())
+        LoadPage();
+}
+
+void NandDie::ConfirmRead()
+{
+    if (m_state.address_cycles != 0)
+        LoadPage();
+    m_state.mode = Mode::DataOut;
+}
+
+void NandDie::LoadPage()
+{
+    const PageAddress address = AddressedPage();
+    m_output = m_state.in_otp ? m_part.m_otp.Page(address) : m_part.Read(address);
+    m_state.position =
+        m_state.column * UnitBytes() + (m_state.from_spare ? m_geometry.main_bytes : 0);
+    Begin(Mode::DataOut);
+    BecomeBusy(READ_POLLS, NandPart::Lists(m_part.Faults().hanging_read, address));
+
+    // The OTP area is read after a fixed wait, during which a small page would load unnoticed.
+    if (m_state.in_otp && !m_geometry.LargePage())
+        m_state.busy_polls = 0;
+}
+
+void NandDie::ProgramPage()
+{
+    m_state.failed = false;
+    if (m_part.WriteProtected())
+        return;
+    const PageAddress address = AddressedPage();
+    const bool hangs = NandPart::Lists(m_part.Faults().hanging_program, address);
+    if (m_state.in_otp)
+        m_part.m_otp.Program(address, m_input);
+    else if (!hangs)
+        m_state.failed = !m_part.Program(address, m_input);
+    BecomeBusy(PROGRAM_POLLS, hangs);
+}
+
+void NandDie::EraseBlock()
+{
+    m_state.failed = false;
+    if (m_part.WriteProtected())
+        return;
+    const uint32_t block = AddressedPage().block;
+    const bool hangs = NandPart::Lists(m_part.Faults().hanging_erase, block);
+    m_state.failed = m_state.in_otp || hangs || !m_part.Erase(block);
+    BecomeBusy(ERASE_POLLS, hangs);
+}
+
+// A die ignores the row bits that it does not have, so its blocks may be numbered from 0 or on from
+// those of the die before it.
+PageAddress NandDie::AddressedPage()
+{
+    const uint32_t block = m_state.row / m_geometry.pages_per_block;
+    if (block >= m_geometry.blocks)
+        m_part.m_records.rows_out_of_range.push_back(m_state.row);
+    const uint32_t die_blocks = m_geometry.blocks / m_geometry.dies;
+    return {m_number * die_blocks + block % die_blocks, m_state.row % m_geometry.pages_per_block};
+}
+
+uint8_t NandDie::NextIdByte()
+{
+    const NandConfig& config = m_part.m_config;
+    const size_t position = m_state.id_position++;
+    if (position == DEVICE_ID_BYTE && m_number < config.die_device_ids.size())
+        return config.die_device_ids[m_number];
+    return position < config.id.size() ? config.id[position] : 0;
+}
+
+uint8_t NandDie::PollStatus()
+{
+    const uint8_t writable = m_part.WriteProtected() ? 0 : STATUS_WRITABLE;
+    if (!Busy())
+        return writable | STATUS_READY | (m_state.failed ? STATUS_FAILED : 0);
+    if (m_state.busy_polls != 0)
+        --m_state.busy_polls;
+    return writable;
+}
+
+void NandDie::BecomeBusy(uint32_t polls, bool for_ever)
+{
+    m_state.busy_polls = polls;
+    m_state.busy_until = platform::host::processor.nanoseconds + BUSY_NANOSECONDS;
+    m_state.hung = for_ever;
+}
+
+bool NandDie::Busy() const
+{
+    return m_state.hung || m_part.m_config.faults.stuck_busy ||
+           (m_state.busy_polls != 0 && platform::host::processor.nanoseconds < m_state.busy_until);
+}
+
+bool NandDie::Listening() const
+{
+    return m_part.m_powered && !Busy();
+}
+
+} // namespace site
