@@ -1,6 +1,8 @@
 // The socket engine: which dies hear a cycle, and what the gang and single-socket registers do.
 #include "site/fpga/Fpga.h"
 
+#include <bit>
+
 namespace site {
 
 namespace {
@@ -146,11 +148,8 @@ NandDie* Fpga::SelectedDie(uint32_t socket) const
     uint32_t selected = m_selected_dies;
     if (LegacyPins() && !InMask(Held(reg::CONTROL), socket))
         selected |= 1;
-    for (uint32_t die = 0; die < part->Geometry().dies; ++die) {
-        if (selected == 1u << die)
-            return &part->Die(die);
-    }
-    return nullptr;
+    selected &= (1u << part->Geometry().dies) - 1;
+    return std::has_single_bit(selected) ? &part->Die(std::countr_zero(selected)) : nullptr;
 }
 
 PerSocket<NandDie*> Fpga::SelectedDies() const

@@ -1,0 +1,349 @@
+// The simulated FPGA, driven by its registers alone. The driver's tests show that a page gets
+// through; these show that the model does not let a careless driver get away with it.
+#include "site/fpga/Fpga.h"
+
+#include <gmock/gmock.h>
+
+namespace site {
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+constexpr uint32_t PAGE_BYTES = 2112;
+constexpr uint32_t CLE = 0x10;
+constexpr uint32_t ALE = 0x20;
+constexpr uint32_t START_PROGRAM = 0x100;
+constexpr uint32_t START_COMPARE = 0x200;
+constexpr uint32_t RESET = 0x10000;
+
+uint8_t Pattern(uint64_t position)
+{
+    return static_cast<uint8_t>(position % 251);
+}
+
+void PatternStream(uint64_t position, std::span<uint8_t> bytes)
+{
+    for (uint8_t& byte : bytes)
+        byte = Pattern(position++);
+}
+
+std::vector<uint8_t> PatternAt(uint64_t position, size_t size = PAGE_BYTES)
+{
+    std::vector<uint8_t> bytes(size);
+    PatternStream(position, bytes);
+    return bytes;
+}
+
+// Four powered parts in the legacy pin mode, with die 0 selected.
+class Rig {
+public:
+    explicit Rig(FpgaConfig config = {}) : fpga(std::move(config))
+    {
+        for (uint32_t socket = 0; socket < SOCKETS; ++socket)
+            fpga.Insert(socket, &parts[socket]);
+        fpga.SetPower(true);
+        fpga.SetWriteProtect(false);
+        fpga.SetEnabledSockets(0xF);
+        fpga.Write16(reg::MODE, 0x110);
+        fpga.Write32(reg::CONTROL, 0);
+        fpga.Write32(reg::SEQ_CONFIG, 0x315);
+        fpga.Write16(reg::COMPARE_MASK, 0xFF00);
+    }
+
+    void Cycle(uint32_t latch, uint16_t value)
+    {
+        const uint32_t control = fpga.Read32(reg::CONTROL);
+        fpga.Write32(reg::CONTROL, control | latch);
+        fpga.Write16(reg::GANG_DATA, value);
+        fpga.Write32(reg::CONTROL, control);
+    }
+
+    void Open(uint8_t command, uint8_t page)
+    {
+        Cycle(CLE, command);
+        for (int byte : {0, 0, int{page}, 0, 0})
+            Cycle(ALE, byte);
+    }
+
+    void Confirm(uint8_t command)
+    {
+        Cycle(CLE, command);
+        Cycle(CLE, 0x70);
+        for (int poll = 0; poll < 30; ++poll)
+            fpga.Read16(reg::GANG_DATA);
+    }
+
+    void ReadPage(uint8_t page)
+    {
+        Open(0x00, page);
+        Confirm(0x30);
+        Cycle(CLE, 0x00);
+    }
+
+    uint16_t Compare(uint16_t expected)
+    {
+        fpga.Write16(reg::COMPARE, expected);
+        return fpga.Read16(reg::GANG_DATA);
+    }
+
+    void HandLinesToSequencer()
+    {
+        fpga.Write32(reg::SWITCH_DATA, 0xFF);
+        fpga.Write32(reg::SWITCH_ADDRESS, 0xF0);
+    }
+
+    void Fill(uint32_t address, const std::vector<uint8_t>& page)
+    {
+        fpga.WriteWords(address, page.data(), page.size() / 4);
+    }
+
+    // On a page of block 0, from the first slot.
+    void Start(uint32_t start, uint8_t page)
+    {
+        fpga.Write32(reg::ADDRESS_WORDS + 8, page * 0x01010101u);
+        fpga.Write32(reg::SEQ_START, PAGE_BYTES);
+        fpga.Write32(reg::SEQ_CONTROL, start);
+    }
+
+    uint32_t Await(uint32_t address = reg::SEQ_CONTROL, uint32_t busy = 1)
+    {
+        uint32_t control = busy;
+        for (int poll = 0; poll < 30 && (control & busy) != 0; ++poll)
+            control = fpga.Read32(address);
+        return control;
+    }
+
+    NandPart NewPart() const { return NandPart({.geometry = {.dies = 2}}, store); }
+
+    std::shared_ptr<PageStore> store = std::make_shared<PageStore>();
+    PerSocket<NandPart> parts = {NewPart(), NewPart(), NewPart(), NewPart()};
+    Fpga fpga;
+};
+
+TEST(Fpga, OnlyEnabledAndSelectedSocketsHearTheProcessor)
+{
+    const struct {
+        const char* what;
+        void (*arrange)(Rig&);
+        uint32_t cle;
+        uint32_t hearers;
+    } cases[] = {
+        {"all", [](Rig&) {}, CLE, 0xF},
+        {"suspended", [](Rig& rig) { rig.fpga.SetEnabledSockets(0x5); }, CLE, 0x5},
+        {"chip enable high", [](Rig& rig) { rig.fpga.Write32(reg::CONTROL, 0x3); }, CLE, 0xC},
+        {"two dies at once", [](Rig& rig) { rig.fpga.SetChipEnable(1, true); }, CLE, 0},
+        {"parked", [](Rig& rig) { rig.fpga.Write32(reg::SOCKET_CONTROL, 0x40); }, CLE, 0},
+        {"the sequencer's lines", [](Rig& rig) { rig.HandLinesToSequencer(); }, CLE, 0},
+        {"not legacy", [](Rig& rig) { rig.fpga.Write16(reg::MODE, 0); }, 1 << 17, 0},
+        {"not legacy, by the firmware's pin",
+         [](Rig& rig) {
+             rig.fpga.Write16(reg::MODE, 0);
+             rig.fpga.SetChipEnable(0, true);
+         },
+         1 << 17, 0xF},
+    };
+    for (const auto& [what, arrange, cle, hearers] : cases) {
+        Rig rig;
+        for (NandPart& part : rig.parts)
+            part.TraceCycles(true);
+        arrange(rig);
+        rig.Cycle(cle, 0x90);
+        for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+            const std::vector<BusCycle> heard(InMask(hearers, socket), {BusCycle::Command, 0x90});
+            EXPECT_EQ(rig.parts[socket].Records().cycles, heard) << what << ", socket " << socket;
+        }
+    }
+}
+
+TEST(Fpga, ARunOfWritesFollowsEveryChangeOfTheLines)
+{
+    Rig rig;
+    const auto write = [&](std::initializer_list<uint16_t> units) {
+        for (uint16_t unit : units)
+            rig.fpga.Write16(reg::GANG_DATA, unit);
+    };
+    rig.Open(0x80, 3);
+    write({1, 2, 3});
+    rig.fpga.SetEnabledSockets(0x1);
+    write({4, 5});
+    rig.fpga.SetEnabledSockets(0xF);
+    write({6, 7});
+    rig.fpga.Write16(reg::SOCKET_DATA + 4, 0x42);
+    rig.fpga.Write16(reg::DATA_ENABLE, 0xFFFF);
+    write({8});
+    rig.fpga.Write16(reg::DATA_ENABLE, 0);
+    rig.Confirm(0x10);
+
+    EXPECT_THAT(rig.parts[0].Page(0, 3).first(9), ElementsAre(1, 2, 3, 4, 5, 6, 7, 0, 0xFF));
+    EXPECT_THAT(rig.parts[1].Page(0, 3).first(7), ElementsAre(1, 2, 3, 6, 7, 0x42, 0xFF));
+}
+
+TEST(Fpga, ARunOfReadsKeepsEverySocketAtItsOwnPlaceInThePage)
+{
+    Rig rig;
+    for (NandPart& part : rig.parts)
+        part.LoadPage(0, 3, PatternAt(0));
+    rig.ReadPage(3);
+    EXPECT_EQ(rig.Compare(0), 0);
+    EXPECT_EQ(rig.Compare(0xAB01), 0);
+    EXPECT_EQ(rig.Compare(0x99), 0xF);
+    EXPECT_EQ(rig.fpga.Read16(reg::SOCKET_READ + 12), 2);
+
+    rig.fpga.RouteReadWindow(2);
+    EXPECT_EQ(rig.fpga.Read16(reg::SINGLE_DATA), 3);
+    EXPECT_EQ(rig.fpga.Read16(reg::SINGLE_DATA), 4);
+    EXPECT_EQ(rig.Compare(3), 0x4);
+    EXPECT_EQ(rig.Compare(4), 0x4);
+
+    rig.fpga.Write16(reg::SOCKET_DATA, 5);
+    rig.fpga.Write16(reg::SOCKET_DATA + 8, 7);
+    rig.fpga.Write16(reg::MODE, 0x118);
+    EXPECT_EQ(rig.Compare(5), 0xA);
+}
+
+TEST(Fpga, AnEmptySocketIsNotBlankAndNeitherIsWhatFollowsAPage)
+{
+    Rig rig;
+    rig.fpga.Insert(1, nullptr);
+    rig.ReadPage(0);
+    EXPECT_EQ(rig.Compare(0xFF), 0x2);
+    rig.fpga.SetEnabledSockets(0xD);
+    for (uint32_t unit = 1; unit < PAGE_BYTES; ++unit)
+        ASSERT_EQ(rig.Compare(0xFF), 0) << unit;
+    EXPECT_EQ(rig.Compare(0xFF), 0xD);
+}
+
+TEST(Fpga, ShowsStuckBitsAndRecordsAccessesToNothing)
+{
+    Rig rig({.stuck_bits = {{reg::COMPARE, 0x1, 0x10}, {reg::PAGE_RAM + 8, 0x80000000}}});
+    rig.fpga.Write16(reg::COMPARE, 0x30);
+    EXPECT_EQ(rig.fpga.Read16(reg::COMPARE), 0x21);
+    uint8_t word[4] = {};
+    rig.fpga.ReadWords(reg::PAGE_RAM + 8, word, 1);
+    EXPECT_THAT(word, ElementsAre(0x80, 0, 0, 0));
+    EXPECT_THAT(rig.fpga.StrayAccesses(), IsEmpty());
+
+    rig.fpga.Write32(reg::PAGE_RAM + reg::PAGE_RAM_BYTES, 0);
+    rig.fpga.Read32(reg::WINDOW + 0x9C);
+    EXPECT_THAT(rig.fpga.StrayAccesses(), ElementsAre(0xFA41C800, 0xFA40009C));
+}
+
+TEST(Sequencer, TakesItsSocketsWhenItStartsAndItsDataWhenItEnds)
+{
+    Rig rig;
+    rig.HandLinesToSequencer();
+    rig.Fill(reg::PAGE_RAM, PatternAt(0));
+    rig.fpga.SetEnabledSockets(0x3);
+    rig.Start(START_PROGRAM, 5);
+    rig.fpga.SetEnabledSockets(0xE);
+    EXPECT_EQ(rig.fpga.Read32(reg::SEQ_CONTROL), 1u);
+    rig.Fill(reg::PAGE_RAM, PatternAt(9));
+
+    EXPECT_EQ(rig.Await(), 0u);
+    EXPECT_THAT(rig.parts[0].Page(0, 5), ElementsAreArray(PatternAt(9)));
+    EXPECT_THAT(rig.parts[2].Page(0, 5), Each(0xFF));
+}
+
+TEST(Sequencer, FindsTheSecondSlotOfEveryLayout)
+{
+    const struct {
+        uint16_t version;
+        uint8_t revision;
+        uint32_t data, start, ram_start;
+    } cases[] = {
+        {0xF110, 3, reg::FIRST_RAM + 0x1000, 0x30000840, 0},
+        {0xF111, 4, reg::SECOND_RAM, 0x60000840, 0},
+        {0xF112, 2, reg::PAGE_RAM + 0x2400, 0x30000840, 0x2400},
+        {0xF117, 0, reg::PAGE_RAM + 0x1000, 0x30000840, 0},
+    };
+    for (const auto& [version, revision, data, start, ram_start] : cases) {
+        Rig rig({.version = version, .revision = revision});
+        rig.HandLinesToSequencer();
+        rig.Fill(data, PatternAt(0));
+        rig.fpga.Write32(reg::ADDRESS_WORDS + 0x28, 0x04030201);
+        rig.fpga.Write32(reg::SEQ_START, start);
+        rig.fpga.Write32(reg::SEQ_RAM_START, ram_start);
+        rig.fpga.Write32(reg::SEQ_CONTROL, START_PROGRAM);
+        EXPECT_EQ(rig.Await(), 0u);
+        EXPECT_THAT(rig.parts[2].Page(0, 3), ElementsAreArray(PatternAt(0))) << version;
+    }
+}
+
+TEST(Sequencer, TimesOutTheSocketsOnWhichAProgramGoesWrong)
+{
+    Rig rig;
+    rig.parts[0].Faults().failing_program = {{0, 1}};
+    rig.parts[1].Faults().hanging_program = {{0, 2}};
+    rig.parts[2].Faults().flipped_bits = {{0, 1, 2111, 3}, {0, 2, 2111, 3}};
+    const auto program = [&](uint8_t page) {
+        rig.fpga.Write32(reg::SEQ_CONTROL, RESET);
+        rig.Start(START_PROGRAM, page);
+        return rig.Await();
+    };
+    EXPECT_EQ(program(0), 0xF0u) << "without the lines";
+    rig.HandLinesToSequencer();
+    EXPECT_EQ(program(1), 0x10u);
+    rig.fpga.Write32(reg::SEQ_CONFIG, 0x335);
+    EXPECT_EQ(program(2), 0x60u) << "with interleaved verify";
+}
+
+TEST(Sequencer, CountsBitErrorsUpToItsLimitsAndTellsOfAMismatchOnce)
+{
+    for (const auto& [version, counts] : {std::pair{0xF112, 0xF030u}, {0xF117, 0xFF000300u}}) {
+        Rig rig({.version = static_cast<uint16_t>(version)});
+        rig.HandLinesToSequencer();
+        rig.Fill(reg::PAGE_RAM, std::vector<uint8_t>(PAGE_BYTES, 0xFF));
+        rig.parts[1].Faults().flipped_bits = {{0, 0, 1, 0}, {0, 0, 1, 1}, {0, 0, 2111, 7}};
+        rig.parts[3].MarkBad(0);
+        rig.Start(START_COMPARE, 0);
+        EXPECT_EQ(rig.Await(), 0u);
+        EXPECT_EQ(rig.fpga.Read32(reg::SEQ_COMPARE_QUEUE), 0xAu);
+        EXPECT_EQ(rig.fpga.Read32(reg::SEQ_COMPARE_QUEUE), 0u);
+        EXPECT_EQ(rig.fpga.Read32(reg::SEQ_BIT_ERRORS), counts);
+        if (version == 0xF117) {
+            EXPECT_EQ(rig.fpga.Read32(reg::BIT_ERROR_RECORDS + 4), 0x00018020u);
+            EXPECT_EQ(rig.fpga.Read32(reg::BIT_ERROR_RECORDS + 4 * 254), 0x00FE8000u);
+            EXPECT_EQ(rig.fpga.Read32(reg::BIT_ERROR_RECORDS + 4 * 255), 0u);
+        }
+
+        rig.fpga.Write32(reg::SEQ_CONTROL, RESET);
+        EXPECT_EQ(rig.fpga.Read32(reg::SEQ_BIT_ERRORS), counts);
+        rig.fpga.Read16(reg::TIMER);
+        rig.fpga.Read16(reg::TIMER);
+        EXPECT_EQ(rig.fpga.Read32(reg::SEQ_BIT_ERRORS), 0u);
+    }
+}
+
+TEST(StreamEngine, FeedsTheSequencerAroundTheEndOfThePageRam)
+{
+    constexpr uint32_t LOADING = 0x400;
+    constexpr uint32_t SECOND_BUFFER = 0x4000;
+    constexpr uint32_t LOAD_SIX_UNITS_WRAPPING = 0x05820000;
+
+    Rig rig;
+    rig.fpga.SeekStream(PatternStream, 1000);
+    ASSERT_EQ(rig.fpga.Read32(reg::STREAM_CONTROL), SECOND_BUFFER);
+    EXPECT_EQ(rig.fpga.Read32(reg::STREAM_PAGE_RAM + 8192), 0xF7F8F9FAu); // 1000 = 3 * 251 + 247
+
+    rig.fpga.Write32(reg::STREAM_RAM_ADDRESS, 2 * 16384);
+    rig.fpga.Write32(reg::STREAM_CONTROL, LOAD_SIX_UNITS_WRAPPING | SECOND_BUFFER);
+    EXPECT_NE(rig.fpga.Read32(reg::STREAM_CONTROL) & LOADING, 0u);
+    EXPECT_EQ(rig.fpga.Read32(reg::PAGE_RAM + 16384), 0u);
+    rig.Await(reg::STREAM_CONTROL, LOADING);
+
+    rig.HandLinesToSequencer();
+    rig.fpga.Write32(reg::SEQ_RAM_START, 8192 + 4 * PAGE_BYTES);
+    rig.Start(START_PROGRAM, 4);
+    EXPECT_EQ(rig.Await(), 0u);
+    EXPECT_THAT(rig.parts[3].Page(0, 4), ElementsAreArray(PatternAt(1000 + 4 * PAGE_BYTES)));
+
+    rig.fpga.SeekStream(PatternStream, 1);
+    EXPECT_EQ(rig.fpga.Read32(reg::STREAM_CONTROL) & SECOND_BUFFER, 0u);
+    EXPECT_EQ(rig.fpga.Read32(reg::STREAM_PAGE_RAM), 0x01020304u);
+}
+
+} // namespace
+} // namespace site
