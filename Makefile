@@ -11,11 +11,21 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
         cmake --build build/$(1) -j $(JOBS) $(if $(2),--target $(2))
 check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all release sanitize ppc target test test-sanitize test-ppc format check-format clean \
+.PHONY: all run bench release sanitize ppc target test test-sanitize test-ppc format check-format clean \
         host-packages cross-packages
 
 all: host-packages
 	$(call build,release,nandsite)
+
+run: all examples/firmware.bin
+	build/release/nandsite examples/four-sockets.toml
+
+examples/firmware.bin: examples/make-image
+	$< > $@
+
+bench: all
+	$(call build,release,nandsite_bench)
+	build/release/bench/nandsite_bench build/release/nandsite build/release/bench/jobs
 
 release sanitize: host-packages
 	$(call build,$@)
@@ -38,7 +48,7 @@ check-format:
 	@clang-format --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf build
+	rm -rf build examples/firmware.bin
 
 host-packages:
 	@scripts/need-packages $(HOST_PACKAGES)

@@ -130,7 +130,7 @@ void Site::RunOperations(const Operations& operations)
     for (const Operation operation : operations) {
         if (firmware.sockets.Remaining() == 0)
             return;
-        if (firmware.StopRequested()) {
+        if (m_cycle.stopped || firmware.StopRequested()) {
             m_cycle.stopped = true;
             return;
         }

@@ -17,8 +17,8 @@ struct NandGeometry {
     uint32_t bus_width = 8; // or 16
     uint32_t dies = 1;
 
-    uint32_t PageBytes() const { return main_bytes + spare_bytes; }
-    uint32_t BlockBytes() const { return pages_per_block * PageBytes(); }
+    constexpr uint32_t PageBytes() const { return main_bytes + spare_bytes; }
+    constexpr uint32_t BlockBytes() const { return pages_per_block * PageBytes(); }
     uint32_t UnitBytes() const { return bus_width / 8; }
 
     // A large page has two column cycles and is read by 00h-30h, a small one has one column cycle

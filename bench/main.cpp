@@ -1,0 +1,165 @@
+// Measures nandsite on full-size jobs: the default operations, the skip scheme, four sockets and
+// random data. Time is set against a baseline taken in the same run, so that the figures mean the
+// same on any machine: copying the image into touched memory and comparing it, four times.
+//
+//     nandsite_bench NANDSITE FOLDER-FOR-THE-JOB-FILES
+#include "site/runner/JobFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace site;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t FULL = 4016; // blocks: what the skip scheme makes of the part
+constexpr uint32_t FEW = 8;
+constexpr double MIB = 1 << 20;
+constexpr double FIXED_MIB = 64;
+
+struct Case {
+    const char* engine;
+    uint32_t data_blocks;
+    uint32_t selected_blocks;
+    double max_ratio;
+};
+
+constexpr Case CASES[] = {
+    {"sequencer", FULL, PART.blocks, 8}, {"stream", FULL, PART.blocks, 8},
+    {"cpu", FULL, PART.blocks, 40},      {"sequencer", FULL, FULL / 2, 8},
+    {"sequencer", FULL, FULL / 4, 8},    {"sequencer", FEW, PART.blocks, 8},
+    {"sequencer", FEW, FEW, 8},
+};
+
+struct Measurement {
+    double seconds = 0;
+    double peak_mib = 0;
+};
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+fs::path ImagePath(const fs::path& folder, uint32_t blocks)
+{
+    return folder / (std::to_string(blocks) + "-blocks.bin");
+}
+
+// Random all through, but for the bad-block marks.
+void WriteImage(const fs::path& folder, uint32_t blocks)
+{
+    std::ofstream file(ImagePath(folder, blocks), std::ios::binary);
+    file.exceptions(std::ios::failbit | std::ios::badbit);
+    std::mt19937_64 random;
+    std::vector<uint64_t> words(PART.PageBytes() / sizeof(uint64_t));
+    char* const page = reinterpret_cast<char*>(words.data());
+    for (uint32_t count = 0; count < blocks * PART.pages_per_block; ++count) {
+        for (uint64_t& word : words)
+            word = random();
+        page[PART.main_bytes] = '\xFF';
+        file.write(page, PART.PageBytes());
+    }
+}
+
+fs::path WriteJob(const fs::path& folder, const Case& job)
+{
+    const fs::path path = folder / "job.toml";
+    std::ofstream(path) << "image = " << ImagePath("", job.data_blocks) << "\nengine = \""
+                        << job.engine << "\"\nblocks = [[0, " << job.selected_blocks - 1 << "]]\n"
+                        << "[settings]\n\"Bad block handling type\" = 1\n"
+                        << "[socket.1]\n[socket.2]\n[socket.3]\n[socket.4]\n";
+    return path;
+}
+
+Measurement Run(std::string program, std::string job)
+{
+    const std::string log = job + ".log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    char* const arguments[] = {program.data(), job.data(), nullptr};
+
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (error != 0 || wait4(child, &status, 0, &usage) != child || status != 0)
+        throw std::runtime_error("the job did not pass: see " + log);
+    return {SecondsSince(start), static_cast<double>(usage.ru_maxrss) / 1024};
+}
+
+double BaselineSeconds(const fs::path& image)
+{
+    std::vector<char> source(fs::file_size(image));
+    std::ifstream(image, std::ios::binary).read(source.data(), std::ssize(source));
+    std::vector<char> copy(source.size(), 1);
+
+    // Called through a pointer that the compiler cannot see through, or it would skip the compare.
+    void* (*const volatile copy_bytes)(void*, const void*, size_t) = std::memcpy;
+    const Clock::time_point start = Clock::now();
+    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+        copy_bytes(copy.data(), source.data(), source.size());
+        if (std::memcmp(copy.data(), source.data(), source.size()) != 0)
+            throw std::runtime_error("the baseline's copy differs");
+    }
+    return SecondsSince(start);
+}
+
+void Report(const Case& job, const Measurement& measured, double baseline)
+{
+    const double image_mib = job.data_blocks * (PART.BlockBytes() / MIB);
+    const double max_mib = FIXED_MIB + (job.data_blocks == FEW ? 0 : 1.5 * image_mib);
+    const double ratio = measured.seconds / baseline;
+    std::printf("%-10s %6u %9u %8.2f %11.1f %6.0f %9.0f %6.0f  %s\n", job.engine, job.data_blocks,
+                job.selected_blocks, measured.seconds, ratio, job.max_ratio, measured.peak_mib,
+                max_mib, ratio <= job.max_ratio && measured.peak_mib <= max_mib ? "ok" : "OVER");
+}
+
+void Bench(const fs::path& nandsite, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    WriteImage(folder, FULL);
+    WriteImage(folder, FEW);
+
+    // The baseline comes last: a child's peak memory starts from its parent's.
+    std::vector<Measurement> measurements;
+    for (const Case& job : CASES)
+        measurements.push_back(Run(nandsite, WriteJob(folder, job)));
+    const double baseline = BaselineSeconds(ImagePath(folder, FULL));
+    fs::remove(ImagePath(folder, FULL));
+
+    std::printf("baseline: %.2f s\n", baseline);
+    std::printf("engine     blocks  selected  seconds  x baseline  limit  peak MiB  limit\n");
+    for (size_t index = 0; index < measurements.size(); ++index)
+        Report(CASES[index], measurements[index], baseline);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+try {
+    if (argc != 3)
+        throw std::runtime_error("usage: nandsite_bench NANDSITE FOLDER");
+    Bench(argv[1], argv[2]);
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "nandsite_bench: %s\n", error.what());
+    return 1;
+}

@@ -1,0 +1,14 @@
+// A dump is a part's cells, laid out like an image. Erased blocks at the end are left out.
+#pragma once
+
+#include "site/nand/NandPart.h"
+
+#include <filesystem>
+
+namespace site {
+
+// Both throw JobError. A failed save leaves the old dump as it was.
+void LoadDump(const std::filesystem::path& path, NandPart& part);
+void SaveDump(const NandPart& part, const std::filesystem::path& path);
+
+} // namespace site

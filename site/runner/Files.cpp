@@ -1,0 +1,144 @@
+#include "site/runner/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace site {
+namespace {
+
+[[noreturn]] void CannotRead(const fs::path& path, const char* reason = std::strerror(errno))
+{
+    throw JobError("cannot read " + path.string() + ": " + reason);
+}
+
+[[noreturn]] void CannotWrite(const fs::path& path, const char* reason = std::strerror(errno))
+{
+    throw JobError("cannot write " + path.string() + ": " + reason);
+}
+
+fs::path Resolve(const fs::path& path)
+{
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
+    if (error)
+        CannotWrite(path, error.message().c_str());
+    return resolved;
+}
+
+// Those of the file that is replaced, or else what any new file gets.
+mode_t PermissionsFor(const fs::path& path)
+{
+    constexpr mode_t READ_WRITE_FOR_ALL = 0666;
+
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0)
+        return status.st_mode & ACCESSPERMS;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return READ_WRITE_FOR_ALL & ~mask;
+}
+
+} // namespace
+
+FileImage::FileImage(fs::path path) : m_path(std::move(path))
+{
+    struct stat status {};
+    if (stat(m_path.c_str(), &status) != 0)
+        CannotRead(m_path);
+    if (!S_ISREG(status.st_mode))
+        CannotRead(m_path, "not a regular file");
+    m_size = status.st_size;
+    m_file = open(m_path.c_str(), O_RDONLY);
+    if (m_file < 0)
+        CannotRead(m_path);
+}
+
+FileImage::~FileImage()
+{
+    close(m_file);
+}
+
+void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
+{
+    while (!out.empty() && offset < m_size) {
+        const ssize_t got =
+            pread(m_file, out.data(), std::min<uint64_t>(out.size(), m_size - offset),
+                  static_cast<off_t>(offset));
+        if (got < 0)
+            CannotRead(m_path);
+        if (got == 0)
+            CannotRead(m_path, "it has become shorter");
+        out = out.subspan(got);
+        offset += got;
+    }
+    std::fill(out.begin(), out.end(), BLANK_BYTE);
+}
+
+ReplacementFile::ReplacementFile(const fs::path& path)
+    : m_path(path), m_target(Resolve(path)), m_temporary(m_target.string() + ".XXXXXX"),
+      m_file(mkstemp(m_temporary.data()))
+{
+    if (m_file < 0)
+        CannotWrite(m_path);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    close(m_file);
+    if (!m_temporary.empty())
+        unlink(m_temporary.c_str());
+}
+
+void ReplacementFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
+{
+    constexpr uint64_t GAP_PIECE_BYTES = 1 << 20;
+
+    if (m_size < offset) {
+        const std::vector<uint8_t> blank(std::min(offset - m_size, GAP_PIECE_BYTES), BLANK_BYTE);
+        while (m_size < offset)
+            Append(std::span(blank).first(std::min<uint64_t>(blank.size(), offset - m_size)));
+    }
+    Append(bytes);
+}
+
+void ReplacementFile::Append(std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(m_file, bytes.data(), bytes.size());
+        if (written < 0)
+            CannotWrite(m_path);
+        bytes = bytes.subspan(written);
+        m_size += written;
+    }
+}
+
+void ReplacementFile::Commit()
+{
+    if (fchmod(m_file, PermissionsFor(m_target)) != 0 || fsync(m_file) != 0 ||
+        rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        CannotWrite(m_path);
+    m_temporary.clear();
+}
+
+void ReplacementFile::CheckPlace(const fs::path& path)
+{
+    const fs::path target = Resolve(path);
+    if (access((target.parent_path() / ".").c_str(), W_OK) != 0)
+        CannotWrite(path);
+    if (!fs::exists(target))
+        return;
+    if (!fs::is_regular_file(target))
+        CannotWrite(path, "not a regular file");
+    if (access(target.c_str(), W_OK) != 0)
+        CannotWrite(path);
+}
+
+} // namespace site

@@ -1,0 +1,353 @@
+#include "site/runner/JobFile.h"
+
+#include "site/runner/Files.h"
+
+#include <algorithm>
+
+#define TOML_ENABLE_FORMATTERS 0
+#include <toml++/toml.h>
+
+namespace fs = std::filesystem;
+
+namespace site {
+namespace {
+
+template <typename T>
+using Names = std::vector<std::pair<std::string_view, T>>;
+
+const Names<Operation> OPERATION_NAMES = {
+    {"idcheck", Operation::IdCheck},       {"erase", Operation::Erase},
+    {"blankcheck", Operation::BlankCheck}, {"program", Operation::Program},
+    {"verify", Operation::Verify},         {"read", Operation::Read},
+};
+const Names<Engine> ENGINE_NAMES = {
+    {"cpu", Engine::Cpu}, {"sequencer", Engine::Sequencer}, {"stream", Engine::Stream}};
+const Names<uint32_t> SOCKET_NAMES = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}};
+
+// What a number stands for, and how large it may be.
+struct Quantity {
+    std::string_view name;
+    uint32_t highest;
+};
+
+constexpr Quantity BLOCK = {"block", PART.blocks - 1};
+constexpr Quantity PAGE = {"page", PART.pages_per_block - 1};
+constexpr Quantity BYTE = {"byte", PART.PageBytes() - 1};
+constexpr Quantity BIT = {"bit", 7};
+constexpr Quantity ID_BYTE = {"ID byte", UINT8_MAX};
+constexpr Quantity SETTING = {"value", UINT32_MAX};
+
+constexpr uint64_t MAX_JOB_FILE_BYTES = 16 << 20;
+
+// A value of the job file that knows where it stands, so that it can say what is wrong with it.
+class Value {
+public:
+    Value(const fs::path& file, const toml::node& node, std::string key)
+        : m_file(file), m_node(node), m_key(std::move(key))
+    {}
+
+    [[noreturn]] void Reject(const std::string& reason) const
+    {
+        throw JobError(m_file.string() + ':' + std::to_string(m_node.source().begin.line) + ": " +
+                       m_key + ": " + reason);
+    }
+
+    const std::string& Key() const { return m_key; }
+    bool IsText() const { return m_node.is_string(); }
+
+    std::string Text() const
+    {
+        if (!IsText())
+            Reject("expected a text in quotes");
+        const std::string& text = m_node.as_string()->get();
+        if (text.find('\0') != text.npos)
+            Reject("a text cannot hold a zero character");
+        return text;
+    }
+
+    fs::path Path() const
+    {
+        if (Text().empty())
+            Reject("expected a file name");
+        return m_file.parent_path() / Text();
+    }
+
+    uint32_t Number(const Quantity& quantity) const
+    {
+        if (!m_node.is_integer())
+            Reject("expected a whole number");
+        const int64_t number = m_node.as_integer()->get();
+        if (number < 0 || number > quantity.highest) {
+            Reject(std::string(quantity.name) + ' ' + std::to_string(number) +
+                   " is out of range (0 to " + std::to_string(quantity.highest) + ')');
+        }
+        return static_cast<uint32_t>(number);
+    }
+
+    std::vector<Value> List() const
+    {
+        if (!m_node.is_array())
+            Reject("expected a list in square brackets");
+        std::vector<Value> items;
+        for (const toml::node& item : *m_node.as_array())
+            items.emplace_back(m_file, item, m_key);
+        return items;
+    }
+
+    std::vector<uint32_t> Numbers(const Quantity& quantity) const
+    {
+        std::vector<uint32_t> numbers;
+        for (const Value& item : List())
+            numbers.push_back(item.Number(quantity));
+        return numbers;
+    }
+
+    // A list of lists, each of one number for every column.
+    std::vector<std::vector<uint32_t>> Rows(const std::vector<Quantity>& columns) const
+    {
+        std::string form;
+        for (const Quantity& column : columns)
+            form += (form.empty() ? "" : ", ") + std::string(column.name);
+
+        std::vector<std::vector<uint32_t>> rows;
+        for (const Value& item : List()) {
+            if (!item.m_node.is_array() || item.List().size() != columns.size())
+                item.Reject("expected a list like [[" + form + "], ...]");
+            std::vector<uint32_t>& row = rows.emplace_back();
+            for (const Value& number : item.List())
+                row.push_back(number.Number(columns[row.size()]));
+        }
+        return rows;
+    }
+
+    std::vector<std::pair<std::string, Value>> Entries() const
+    {
+        if (!m_node.is_table())
+            Reject("expected a table");
+        const std::string prefix = m_key.empty() ? "" : m_key + '.';
+        std::vector<std::pair<std::string, Value>> entries;
+        for (const auto& [key, node] : *m_node.as_table())
+            entries.emplace_back(key, Value(m_file, node, prefix + std::string(key)));
+        return entries;
+    }
+
+    template <typename T>
+    T Choose(const Names<T>& names, const std::string& wanted) const
+    {
+        std::string known;
+        for (const auto& [name, meaning] : names) {
+            if (name == wanted)
+                return meaning;
+            known += (known.empty() ? "" : ", ") + std::string(name);
+        }
+        Reject('"' + wanted + "\" is not one of " + known);
+    }
+
+private:
+    const fs::path& m_file;
+    const toml::node& m_node;
+    std::string m_key;
+};
+
+// Hands out the job's paths, once it has made sure that the files can serve.
+class FileChecker {
+public:
+    explicit FileChecker(const fs::path& job_file) : m_users{{job_file, "the job file"}} {}
+
+    fs::path Input(const Value& value) { return Checked(value, CheckFitsThePart); }
+    fs::path Output(const Value& value) { return Checked(value, ReplacementFile::CheckPlace); }
+
+    fs::path Dump(const Value& value)
+    {
+        return Checked(value, [](const fs::path& path) {
+            ReplacementFile::CheckPlace(path);
+            if (fs::exists(path))
+                CheckFitsThePart(path);
+        });
+    }
+
+private:
+    static void CheckFitsThePart(const fs::path& path)
+    {
+        if (FileImage(path).Size() > PART_BYTES) {
+            throw JobError(path.string() + " is larger than the part (" +
+                           std::to_string(PART_BYTES) + " bytes)");
+        }
+    }
+
+    fs::path Checked(const Value& value, void (*check)(const fs::path&))
+    {
+        const fs::path path = value.Path();
+        try {
+            check(path);
+        } catch (const std::runtime_error& error) {
+            value.Reject(error.what());
+        }
+        // One use would overwrite the other.
+        for (const auto& [other, user] : m_users) {
+            if (fs::weakly_canonical(fs::absolute(other)) ==
+                fs::weakly_canonical(fs::absolute(path)))
+                value.Reject(path.string() + " is already in use as " + user);
+        }
+        m_users.emplace_back(path, value.Key());
+        return path;
+    }
+
+    std::vector<std::pair<fs::path, std::string>> m_users;
+};
+
+toml::table Parse(const fs::path& path)
+{
+    const FileImage file(path);
+    if (file.Size() > MAX_JOB_FILE_BYTES)
+        throw JobError(path.string() + ": too large for a job file");
+    std::string text(file.Size(), '\0');
+    file.Read(0, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
+    try {
+        return toml::parse(text);
+    } catch (const toml::parse_error& error) {
+        throw JobError(path.string() + ':' + std::to_string(error.source().begin.line) + ": " +
+                       std::string(error.description()));
+    }
+}
+
+Operations ReadOperations(const Value& list)
+{
+    Operations operations;
+    for (const Value& item : list.List())
+        operations.push_back(item.Choose(OPERATION_NAMES, item.Text()));
+    return operations;
+}
+
+Selection ReadBlocks(const Value& list)
+{
+    std::vector<BlockRange> ranges;
+    for (const auto& row :
+         list.Rows({{"first block", BLOCK.highest}, {"last block", BLOCK.highest}})) {
+        if (row[0] > row[1])
+            list.Reject("the range from block " + std::to_string(row[0]) +
+                        " ends before it starts");
+        ranges.push_back({row[0], row[1]});
+    }
+    return Selection(ranges);
+}
+
+Settings ReadSettings(const Value& table)
+{
+    Settings settings;
+    for (const auto& [name, value] : table.Entries())
+        settings[name] = value.IsText() ? Setting(value.Text()) : Setting(value.Number(SETTING));
+    return settings;
+}
+
+std::vector<uint8_t> ReadId(const Value& list)
+{
+    const std::vector<uint32_t> bytes = list.Numbers(ID_BYTE);
+    if (bytes.size() < 2)
+        list.Reject("expected at least the maker's and the device's byte");
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<PageAddress> ReadPages(const Value& list)
+{
+    std::vector<PageAddress> pages;
+    for (const auto& row : list.Rows({BLOCK, PAGE}))
+        pages.push_back({row[0], row[1]});
+    return pages;
+}
+
+std::vector<BitAddress> ReadBits(const Value& list)
+{
+    std::vector<BitAddress> bits;
+    for (const auto& row : list.Rows({BLOCK, PAGE, BYTE, BIT}))
+        bits.push_back({row[0], row[1], row[2], row[3]});
+    return bits;
+}
+
+SocketPlan ReadSocket(const Value& table, FileChecker& files)
+{
+    SocketPlan socket;
+    for (const auto& [key, value] : table.Entries()) {
+        if (key == "file")
+            socket.file = files.Dump(value);
+        else if (key == "bad_blocks")
+            socket.bad_blocks = value.Numbers(BLOCK);
+        else if (key == "id")
+            socket.part.id = ReadId(value);
+        else if (key == "failing_erase")
+            socket.part.faults.failing_erase = value.Numbers(BLOCK);
+        else if (key == "failing_program")
+            socket.part.faults.failing_program = ReadPages(value);
+        else if (key == "flipped_bits")
+            socket.part.faults.flipped_bits = ReadBits(value);
+        else
+            value.Reject("unknown key");
+    }
+    return socket;
+}
+
+std::map<uint32_t, SocketPlan> ReadSockets(const Value& table, FileChecker& files)
+{
+    std::map<uint32_t, SocketPlan> sockets;
+    for (const auto& [number, socket] : table.Entries())
+        sockets[socket.Choose(SOCKET_NAMES, number)] = ReadSocket(socket, files);
+    return sockets;
+}
+
+JobFile ReadJob(const Value& root, FileChecker& files)
+{
+    JobFile job;
+    for (const auto& [key, value] : root.Entries()) {
+        if (key == "image")
+            job.image = files.Input(value);
+        else if (key == "operations")
+            job.operations = ReadOperations(value);
+        else if (key == "engine")
+            job.engine = value.Choose(ENGINE_NAMES, value.Text());
+        else if (key == "blocks")
+            job.blocks = ReadBlocks(value);
+        else if (key == "read_to")
+            job.read_to = files.Output(value);
+        else if (key == "settings")
+            job.settings = ReadSettings(value);
+        else if (key == "socket")
+            job.sockets = ReadSockets(value, files);
+        else
+            value.Reject("unknown key");
+    }
+    return job;
+}
+
+bool Does(const JobFile& job, Operation operation)
+{
+    return std::ranges::count(job.operations, operation) != 0;
+}
+
+} // namespace
+
+JobFile ReadJobFile(const fs::path& path)
+{
+    const toml::table root = Parse(path);
+    FileChecker files(path);
+    JobFile job = ReadJob(Value(path, root, ""), files);
+
+    const auto missing = [&](const char* text) { return JobError(path.string() + ": " + text); };
+    if (job.image.empty() && (Does(job, Operation::Program) || Does(job, Operation::Verify)))
+        throw missing("image: missing, and needed to program or verify");
+    if (job.read_to.empty() && Does(job, Operation::Read))
+        throw missing("read_to: missing, and needed to read");
+    if (job.sockets.empty())
+        throw missing("socket: missing; a table such as [socket.1] puts a part in");
+
+    if (!Does(job, Operation::Read))
+        job.read_to.clear();
+    return job;
+}
+
+std::string_view NameOf(Operation operation)
+{
+    return std::ranges::find(OPERATION_NAMES, operation, &Names<Operation>::value_type::second)
+        ->first;
+}
+
+} // namespace site

@@ -1,0 +1,30 @@
+// Standard error: the event log and the debug console, and beneath them on a terminal one line of
+// progress that is redrawn in place.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace site {
+
+class Log {
+public:
+    Log(std::ostream& out, bool terminal) : m_out(out), m_terminal(terminal) {}
+
+    // On a line of its own, whether or not the text ends one.
+    void Line(std::string_view text);
+
+    // As it is; the console sends lines in pieces.
+    void Raw(std::string_view text);
+
+    // An empty text takes the line away.
+    void Progress(const std::string& text);
+
+private:
+    std::ostream& m_out;
+    bool m_terminal;
+    bool m_within_line = false;
+    std::string m_progress;
+};
+
+} // namespace site

@@ -1,0 +1,223 @@
+#include "site/runner/Runner.h"
+
+#include "site/firmware/Site.h"
+#include "site/runner/Dump.h"
+#include "site/runner/Files.h"
+#include "site/runner/JobFile.h"
+#include "site/runner/Log.h"
+#include "site/runner/Signals.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace site {
+namespace {
+
+constexpr const char* USAGE = "usage: nandsite [--console] JOB.toml";
+constexpr const char* HELP = R"(
+Runs a NAND programming job on a simulated site with four sockets. Prints a verdict
+for each socket on standard output, and the event log on standard error.
+
+  --console  also show the module's debug console
+  --help     show this text
+  --version  show the version
+
+A small job file; README.md has all the keys:
+
+  image = "firmware.bin"
+  [settings]
+  "Bad block handling type" = 1
+  [socket.1]
+  bad_blocks = [3, 17]
+
+Exit status: 0 every socket passed, 1 a socket failed, 2 the job is unusable or a file
+cannot be written, 3 the module raised an error, 130 interrupted.
+)";
+
+// One line, whatever a file name or a key may hold.
+void Complain(Log& log, std::string text)
+{
+    std::ranges::replace(text, '\n', ' ');
+    log.Line("nandsite: " + text);
+}
+
+class JobRun {
+public:
+    JobRun(JobFile job, Log& log, bool show_console)
+        : m_job(std::move(job)), m_log(log), m_site(Configure(show_console))
+    {
+        Firmware& firmware = m_site.firmware;
+        firmware.settings = m_job.settings;
+        firmware.Select(m_job.blocks);
+        firmware.stop_button = SignalGuard::Interrupted;
+        firmware.on_event = [&log](std::string_view entry) { log.Line(entry); };
+        if (!m_job.image.empty())
+            firmware.image = std::make_shared<FileImage>(m_job.image);
+        for (const auto& [number, socket] : m_job.sockets)
+            InsertPart(SocketIndex(number), socket);
+    }
+
+    ExitStatus Run(std::ostream& out)
+    {
+        Attempt([&] { m_site.RunJob(m_job.operations); });
+        const JobResult result = m_site.Result();
+        if (result.error)
+            m_log.Line(ToString(*result.error));
+        SaveFiles();
+        m_log.Progress("");
+
+        for (const auto& [number, socket] : m_job.sockets)
+            out << "socket " << number << ": " << result.verdicts[SocketIndex(number)] << '\n';
+        if (!out.flush())
+            Trouble("cannot write to standard output");
+        return StatusOf(result);
+    }
+
+private:
+    SiteConfig Configure(bool show_console)
+    {
+        return {
+            .engine = m_job.engine,
+            .on_console =
+                [this, show_console](std::string_view text) {
+                    if (show_console)
+                        m_log.Raw(text);
+                },
+            .on_read = [this](uint64_t offset,
+                              Bytes window) { ReadFile(offset).Write(offset, window); },
+            .on_progress =
+                [this](Operation operation, uint32_t block) {
+                    m_log.Progress(std::string(NameOf(operation)) +
+                                   (block == 0 ? "" : ": block " + std::to_string(block)));
+                },
+        };
+    }
+
+    // The marks come last, so that they also hold for a part that has a dump.
+    void InsertPart(uint32_t index, const SocketPlan& socket)
+    {
+        NandPart& part = m_site.Insert(index, socket.part);
+        if (std::filesystem::exists(socket.file))
+            LoadDump(socket.file, part);
+        for (const uint32_t block : socket.bad_blocks)
+            part.MarkBad(block);
+    }
+
+    // Only the job's last read counts: the file starts anew when the windows do.
+    ReplacementFile& ReadFile(uint64_t next_offset)
+    {
+        if (!m_read_file || next_offset < m_read_file->Size())
+            m_read_file.emplace(m_job.read_to);
+        return *m_read_file;
+    }
+
+    // A file that cannot be written is no reason to lose the others.
+    void SaveFiles()
+    {
+        m_log.Progress("saving");
+        for (const auto& [number, socket] : m_job.sockets) {
+            if (!socket.file.empty())
+                Attempt([&] { SaveDump(m_site.Part(SocketIndex(number)), socket.file); });
+        }
+        if (!m_job.read_to.empty())
+            Attempt([&] { SaveRead(); });
+    }
+
+    void SaveRead()
+    {
+        const std::optional<uint32_t> source = m_site.ReadSource();
+        if (!source)
+            return Complain(m_log,
+                            "no complete read: " + m_job.read_to.string() + " is not written");
+        ReadFile(PART_BYTES).Commit();
+        m_log.Line("Read socket " + std::to_string(SocketNumber(*source)) + " into " +
+                   m_job.read_to.string());
+    }
+
+    void Attempt(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (const JobError& error) {
+            Trouble(error.what());
+        }
+    }
+
+    void Trouble(const std::string& text)
+    {
+        Complain(m_log, text);
+        m_file_trouble = true;
+    }
+
+    ExitStatus StatusOf(const JobResult& result) const
+    {
+        if (m_file_trouble)
+            return EXIT_UNUSABLE;
+        if (SignalGuard::Interrupted())
+            return EXIT_INTERRUPTED;
+        if (result.error)
+            return EXIT_MODULE_ERROR;
+        const size_t passed = std::popcount(result.Passed());
+        return passed == m_job.sockets.size() ? EXIT_ALL_PASSED : EXIT_SOCKET_FAILED;
+    }
+
+    const JobFile m_job;
+    Log& m_log;
+    Site m_site;
+    std::optional<ReplacementFile> m_read_file;
+    bool m_file_trouble = false;
+};
+
+struct CommandLine {
+    std::vector<std::string> job_files;
+    bool console = false;
+    bool help = false;
+    bool version = false;
+};
+
+CommandLine ParseArguments(const std::vector<std::string>& arguments)
+{
+    CommandLine line;
+    for (const std::string& argument : arguments) {
+        if (argument == "--console")
+            line.console = true;
+        else if (argument == "--help")
+            line.help = true;
+        else if (argument == "--version")
+            line.version = true;
+        else if (argument.starts_with('-'))
+            throw JobError("unknown option " + argument + "; " + USAGE);
+        else
+            line.job_files.push_back(argument);
+    }
+    return line;
+}
+
+ExitStatus Obey(const CommandLine& line, std::ostream& out, Log& log)
+{
+    if (line.help || line.version) {
+        out << (line.help ? std::string(USAGE) + '\n' + HELP : "nandsite " NANDSITE_VERSION "\n");
+        return EXIT_ALL_PASSED;
+    }
+    if (line.job_files.size() != 1)
+        throw JobError(std::string("expected one job file; ") + USAGE);
+
+    const SignalGuard signals;
+    return JobRun(ReadJobFile(line.job_files.front()), log, line.console).Run(out);
+}
+
+} // namespace
+
+ExitStatus RunNandsite(const std::vector<std::string>& arguments, std::ostream& out,
+                       std::ostream& err, bool err_is_terminal)
+{
+    Log log(err, err_is_terminal);
+    try {
+        return Obey(ParseArguments(arguments), out, log);
+    } catch (const std::exception& error) {
+        Complain(log, error.what());
+        return EXIT_UNUSABLE;
+    }
+}
+
+} // namespace site

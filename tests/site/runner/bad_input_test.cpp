@@ -1,0 +1,95 @@
+// What cannot be run gets one clear line and status 2, and no file is touched.
+#include "tests/site/runner/RunnerTest.h"
+
+using namespace testing;
+
+namespace {
+
+class BadInput : public RunnerTest {
+protected:
+    static void ExpectRefused(const Outcome& outcome, const std::string& message)
+    {
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_THAT(outcome.err, AllOf(StartsWith("nandsite: "), ContainsRegex(message)));
+        EXPECT_THAT(outcome.err, AllOf(EndsWith("\n"), Contains('\n').Times(1)));
+    }
+};
+
+TEST_F(BadInput, JobFiles)
+{
+    // A job is `top`, two lines that give socket 4 a dump, and `tables`.
+    const struct {
+        const char* top;
+        const char* tables;
+        const char* message;
+    } CASES[] = {
+        {"engine = ", "", "job.toml:1: .*expected value"},
+        {"imag = 'image.bin'", "", "job.toml:1: imag: unknown key"},
+        {"\"a\\nb\" = 1", "", "job.toml:1: a b: unknown key"},
+        {"image = 5", "", "job.toml:1: image: expected a text"},
+        {"image = ''", "", "job.toml:1: image: expected a file name"},
+        {"image = 'absent.bin'", "", "job.toml:1: image: cannot read .*absent.bin: No such file"},
+        {"image = '.'", "", "job.toml:1: image: cannot read .*not a regular file"},
+        {"image = 'huge.bin'", "", "job.toml:1: image: .*huge.bin is larger than the part"},
+        {"", "", "job.toml: image: missing"},
+        {"operations = ['read']", "", "job.toml: read_to: missing"},
+        {"operations = 'erase'", "", "job.toml:1: operations: expected a list"},
+        {"operations = ['burn']", "", "job.toml:1: operations: \"burn\" is not one of idcheck, "},
+        {"engine = 'dma'", "", "job.toml:1: engine: \"dma\" is not one of cpu, sequencer, stream"},
+        {"blocks = [0, 9]", "", "job.toml:1: blocks: expected a list like"},
+        {"blocks = [[9, 8]]", "", "job.toml:1: blocks: .*ends before it starts"},
+        {"blocks = [[0, 4096]]", "", "job.toml:1: blocks: last block 4096 is out of range"},
+        {"read_to = 'no/back.bin'", "", "job.toml:1: read_to: cannot write .*no/back.bin"},
+        {"read_to = 'job.toml'", "", "job.toml:1: read_to: .*already in use as the job file"},
+        {"image = 'image.bin'\nread_to = './image.bin'", "",
+         "job.toml:2: read_to: .*in use as image"},
+        {"settings = 1", "", "job.toml:1: settings: expected a table"},
+        {"", "[settings]\nx = 4294967296",
+         "job.toml:5: settings.x: value 4294967296 is out of range"},
+        {"", "[settings]\nx = -1", "job.toml:5: settings.x: value -1 is out of range"},
+        {"", "[settings]\nx = true", "job.toml:5: settings.x: expected a whole number"},
+        {"", "[socket.5]", "job.toml:4: socket.5: \"5\" is not one of 1, 2, 3, 4"},
+        {"", "[socket.1]\nbad = [1]", "job.toml:5: socket.1.bad: unknown key"},
+        {"", "[socket.1]\nfile = 'huge.bin'", "job.toml:5: socket.1.file: .*larger than the part"},
+        {"", "[socket.1]\nfile = 'new.nand'", "socket.4.file: .*already in use as socket.1.file"},
+        {"", "bad_blocks = [\n1,\n4096]", "job.toml:6: socket.4.bad_blocks: block 4096 is out"},
+        {"", "id = [1]", "job.toml:4: socket.4.id: expected at least"},
+        {"", "id = [1, 256]", "job.toml:4: socket.4.id: ID byte 256 is out of range"},
+        {"", "failing_erase = [1.5]", "job.toml:4: socket.4.failing_erase: expected a whole"},
+        {"", "failing_program = [[1, 64]]", "job.toml:4: socket.4.failing_program: page 64 is out"},
+        {"", "flipped_bits = [[1, 2, 3]]",
+         "job.toml:4: socket.4.flipped_bits: expected a list like"},
+        {"", "flipped_bits = [[0, 0, 2112, 0]]", "job.toml:4: .*byte 2112 is out of range"},
+        {"", "flipped_bits = [[0, 0, 0, 8]]", "job.toml:4: .*bit 8 is out of range"},
+    };
+    WriteFile("image.bin", "data");
+    WriteFile("huge.bin", "");
+    std::filesystem::resize_file(folder / "huge.bin", 4096 * 64 * 2112 + 1);
+    const auto files = Files();
+
+    for (const auto& test : CASES) {
+        const std::string job =
+            std::string(test.top) + "\n[socket.4]\nfile = 'new.nand'\n" + test.tables;
+        SCOPED_TRACE(job);
+        ExpectRefused(Run(job), test.message);
+        EXPECT_EQ(Files(), files);
+    }
+    ExpectRefused(Run("image = 'image.bin'"), "job.toml: socket: missing");
+}
+
+TEST_F(BadInput, CommandLines)
+{
+    ExpectRefused(RunWith({}), "expected one job file; usage: ");
+    ExpectRefused(RunWith({"a.toml", "b.toml"}), "expected one job file");
+    ExpectRefused(RunWith({"--quick", "a.toml"}), "unknown option --quick");
+    ExpectRefused(RunWith({folder / "absent.toml"}), "cannot read .*absent.toml");
+}
+
+TEST_F(BadInput, HelpAndVersionNeedNoJob)
+{
+    EXPECT_THAT(RunWith({"--help"}), FieldsAre(0, StartsWith("usage: nandsite"), ""));
+    EXPECT_THAT(RunWith({"--version"}), FieldsAre(0, MatchesRegex("nandsite [0-9.]+\n"), ""));
+}
+
+} // namespace
