@@ -16,13 +16,9 @@ constexpr uint32_t LARGE_PAGE_WORDS = 2048;
 BBMgr_None::BBMgr_None(const BB_SCHEME_PARAMS& params, uint32_t bbmark_offset)
     : BadBlockMgr(params, bbmark_offset)
 {
-    uint32_t moved = 0;
-    m_flashapi_p->SFValueGet("Bad Block Marker Offset", &moved);
-    if (moved != 1)
+    if (Setting("Bad Block Marker Offset") != 1)
         return;
-    if (m_mainarea_sz_words != LARGE_PAGE_WORDS)
-        m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, __LINE__, m_file_name,
-                                     "Invalid setting for \"BB Marker Offset\"");
+    Require(m_mainarea_sz_words == LARGE_PAGE_WORDS, "Invalid setting for \"BB Marker Offset\"");
     m_bbmark_offset = LAST_SECTOR_MARK_OFFSET;
 }
 

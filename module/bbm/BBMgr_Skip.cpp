@@ -17,7 +17,7 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]
 
 void BBMgr_Skip::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start)
 {
-    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+    for (const uint32_t socket : SOCKETS) {
         phys[socket] = SkipBadBlocks(socket, block, start);
         if (phys[socket] >= m_dev_blocks)
             m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, "BBMgr_Skip", nullptr);

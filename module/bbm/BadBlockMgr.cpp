@@ -24,19 +24,18 @@ const char* SpareAreaOptionName(uint32_t option)
 } // namespace
 
 BadBlockMgr::BadBlockMgr(const BB_SCHEME_PARAMS& params, uint32_t bbmark_offset)
-    : m_dev_blocks(params.dev_blocks), m_img_blocks(params.img_blocks),
-      m_die_area_start(params.die_area_start), m_die_img_start(params.die_img_start),
-      m_dev_area_size(params.dev_area_size), m_die_area_end(params.die_area_end),
-      m_die_img_end(params.die_img_end), m_pages_per_blk(params.pages_per_blk),
-      m_mainarea_sz_words(params.main_words), m_data_sz_words(params.main_words),
-      m_spare_sz_words(params.spare_words),
+    : SchemeKit(params.flash_api_p, params.file_name, params.dev_blocks),
+      m_img_blocks(params.img_blocks), m_die_area_start(params.die_area_start),
+      m_die_img_start(params.die_img_start), m_dev_area_size(params.dev_area_size),
+      m_die_area_end(params.die_area_end), m_die_img_end(params.die_img_end),
+      m_pages_per_blk(params.pages_per_blk), m_mainarea_sz_words(params.main_words),
+      m_data_sz_words(params.main_words), m_spare_sz_words(params.spare_words),
       m_mainarea_sz_bytes(params.main_words * params.data_width / 8),
       m_spare_sz_bytes(params.spare_words * params.data_width / 8),
       m_pagebuf_sz_bytes(m_mainarea_sz_bytes + m_spare_sz_bytes),
       m_page_sz_bytes(m_pagebuf_sz_bytes), m_dev_word_size(params.data_width / 8),
       m_data_width(params.data_width), m_blk_bad_max(params.blk_bad_max),
-      m_flashapi_p(params.flash_api_p), m_bbmark_offset(bbmark_offset),
-      m_file_name(params.file_name)
+      m_bbmark_offset(bbmark_offset)
 {}
 
 BadBlockMgr::~BadBlockMgr()
@@ -69,7 +68,7 @@ void BadBlockMgr::ReportSpareAreaSetting() const
     uint32_t option = 0;
     if (!m_flashapi_p->SFValueGet(m_spec_func_spare_area_type, &option))
         return;
-    m_flashapi_p->EvtLogPost(Text("Spare Area settings = %s", SpareAreaOptionName(option)));
+    Log("Spare Area settings = %s", SpareAreaOptionName(option));
     dbgprintf(
         "Please note spare area will normally programmed even set as DISABLED unless BBM has other handling\n");
 }
@@ -83,7 +82,8 @@ void BadBlockMgr::RequireInitialized() const
 void BadBlockMgr::NewDevicesNotify()
 {
     RequireInitialized();
-    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+    ForgetFailedSockets();
+    for (const uint32_t socket : SOCKETS) {
         std::fill_n(m_bb_list[socket].get(), m_blk_bad_max + 1, BadBlkTable{});
         m_bb_listed[socket] = 0;
         m_bb_found[socket] = 0;
@@ -93,7 +93,7 @@ void BadBlockMgr::NewDevicesNotify()
 int BadBlockMgr::ReportBadBlock(uint16_t sockets, uint32_t block)
 {
     RequireInitialized();
-    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+    for (const uint32_t socket : SOCKETS) {
         if (!((sockets >> socket) & 1))
             continue;
         if (m_bb_listed[socket] <= m_blk_bad_max)
@@ -106,7 +106,7 @@ int BadBlockMgr::ReportBadBlock(uint16_t sockets, uint32_t block)
 bool BadBlockMgr::BadBlocksReadNotify()
 {
     bool none_left = false;
-    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)
+    for (const uint32_t socket : SOCKETS)
         none_left |= FailIfBaseRuleBroken(socket);
     return none_left;
 }
@@ -115,37 +115,34 @@ bool BadBlockMgr::BadBlocksReadNotify()
 bool BadBlockMgr::FailIfBaseRuleBroken(uint32_t socket)
 {
     const uint32_t shown = SocketNumChange(socket + 1);
-    const auto fail = [&](const Text& line) {
-        m_flashapi_p->EvtLogPost(line);
-        return m_flashapi_p->SocketFailSet(AlgorithmTypes::READ, 1 << socket, 0, 1) == 0;
-    };
-
     if (m_bb_listed[socket] > m_blk_bad_max) {
         const uint32_t needed = m_bb_listed[socket] + 1;
         m_bb_listed[socket] = m_blk_bad_max;
-        return fail(Text("To many bad blocks on Skt%d, need:%d blocks", shown, needed));
+        return FailSocket(socket,
+                          Text("To many bad blocks on Skt%d, need:%d blocks", shown, needed));
     }
     for (uint32_t i = 0; i < m_bb_listed[socket]; ++i) {
         const uint32_t block = m_bb_list[socket][i].bad_block;
         if (block == 0)
-            return fail(Text("Block 0 is bad on Skt%d", shown));
+            return FailSocket(socket, Text("Block 0 is bad on Skt%d", shown));
         if (block >= m_needed_good_blk_start &&
             block - m_needed_good_blk_start < m_needed_good_blk_size)
-            return fail(Text("Bad block in Required good block area on Skt%d", shown));
+            return FailSocket(socket,
+                              Text("Bad block in Required good block area on Skt%d", shown));
     }
     return false;
 }
 
 void BadBlockMgr::PostBadBlockInfo()
 {
-    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)
+    for (const uint32_t socket : SOCKETS)
         PostSocketSummary(socket);
 }
 
 void BadBlockMgr::PostSocketSummary(uint32_t socket) const
 {
     Text line("Skt%d bad blocks= ", SocketNumChange(socket + 1));
-    if ((ActiveDUTMaskGet() >> socket) & 1) {
+    if (IsActive(socket)) {
         line = Text("%s<%2d>", line.c_str(), m_bb_found[socket]);
         if (m_bb_found[socket] > m_bb_listed[socket])
             line = Text("%s found(only %2d listed)", line.c_str(), m_bb_listed[socket]);
@@ -196,13 +193,12 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
         (block >= NumBlocksProgGet() && block >= NumBlocksReadGet()))
         return m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
 
-    // The window's end is its last byte.
-    const uint64_t offset = (uint64_t{block} * m_pages_per_blk + page) * m_page_sz_bytes;
-    const uint64_t window_bytes = window.end_data_p - window.beg_data_p + 1;
-    if (offset < window.beg_offset || offset - window.beg_offset + m_page_sz_bytes > window_bytes)
+    // For a page before the window the difference wraps. The window's end is its last byte.
+    const uint32_t offset = static_cast<uint32_t>(ImageOffset(block, page)) - window.beg_offset;
+    if (int64_t{offset} + m_page_sz_bytes - 1 > window.end_data_p - window.beg_data_p)
         return m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
 
-    std::fill_n(data, MAX_SOCKET_NUM, window.beg_data_p + (offset - window.beg_offset));
+    std::fill_n(data, MAX_SOCKET_NUM, window.beg_data_p + offset);
 }
 
 void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
@@ -214,29 +210,12 @@ void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
     data = pages[0];
 }
 
-uint32_t BadBlockMgr::SkipBadBlocks(uint32_t socket, uint32_t block, uint32_t start) const
-{
-    const BadBlkTable* list = m_bb_list[socket].get();
-    for (;;) {
-        const auto skipped = static_cast<uint32_t>(
-            std::count_if(list, list + m_bb_listed[socket], [&](const BadBlkTable& entry) {
-                return entry.bad_block >= start && entry.bad_block <= block;
-            }));
-        if (skipped == 0)
-            return block;
-        if (block >= NO_BLOCK - skipped)
-            return NO_BLOCK;
-        start = block + 1;
-        block += skipped;
-    }
-}
-
 void BadBlockMgr::BlockNumTranslate_Skip(uint32_t block, uint32_t phys[MAX_SOCKET_NUM],
                                          uint32_t start)
 {
-    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+    for (const uint32_t socket : SOCKETS) {
         phys[socket] = SkipBadBlocks(socket, block, start);
-        if (phys[socket] >= m_dev_blocks && ((ActiveDUTMaskGet() >> socket) & 1))
+        if (phys[socket] >= m_dev_blocks && IsActive(socket))
             m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
     }
 }

@@ -8,6 +8,7 @@
 // bus word. Arrays of four, and the bits of a socket mask, go by socket index.
 #pragma once
 
+#include "module/bbm/SchemeKit.h"
 #include "module/bbm/SchemeTypes.h"
 #include "module/include/DeviceRecords.h"
 #include "module/include/FlashProgAPI.h"
@@ -16,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-class BadBlockMgr {
+class BadBlockMgr : public SchemeKit {
 public:
     struct BB_SCHEME_PARAMS {
         uint32_t dev_blocks = 0;
@@ -215,14 +216,59 @@ public:
     // The socket's listed bad blocks, valid until the next call; answers their number.
     uint32_t GetBadBlockTable(uint32_t nDUT, uint32_t** pBBTable);
 
+    // --- The bad-block lists, for placing blocks ---
+
+    std::span<BadBlkTable> BadBlocks(uint32_t socket) const
+    {
+        return {m_bb_list[socket].get(), m_bb_listed[socket]};
+    }
+    const BadBlkTable* FindBadBlock(uint32_t socket, uint32_t block) const;
+    bool IsListedBad(uint32_t socket, uint32_t block) const
+    {
+        return FindBadBlock(socket, block) != nullptr;
+    }
+    uint32_t CountBadBlocks(uint32_t socket, uint32_t first, uint32_t last) const;
+
+    // The (block - start)-th good block from `start`. It may lie past the device.
+    uint32_t SkipBadBlocks(uint32_t socket, uint32_t block, uint32_t start) const;
+    // The highest good block below `limit` and not below `lowest`, else NO_BLOCK. Given its own
+    // answer as the limit, it finds the next one.
+    uint32_t GoodBlockBelow(uint32_t socket, uint32_t limit, uint32_t lowest = 0) const;
+    // A listed block goes to its replace_block, any other stays.
+    void TranslateByReplacement(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) const;
+
+    // Fails each socket on which a selected block that carries data has no good device block to
+    // itself. Call it last in BadBlocksReadNotify: it uses BlockNumTranslate and PageDataGet.
+    void CheckOwnBlocks(FailReport report = {});
+
+    // --- Geometry and pages ---
+
+    uint32_t PagesPerBlock() const { return m_pages_per_blk; }
+    uint32_t WordBytes() const { return m_dev_word_size; }
+    uint32_t MainBytes() const { return m_mainarea_sz_bytes; }
+    uint32_t PageBytes() const { return m_page_sz_bytes; }
+    uint32_t BlockBytes() const { return m_pages_per_blk * m_page_sz_bytes; }
+    bool IsWideBus() const { return m_dev_word_size == 2; }
+    uint64_t ImageOffset(uint32_t block, uint32_t page = 0) const
+    {
+        return (uint64_t{block} * m_pages_per_blk + page) * m_page_sz_bytes;
+    }
+
+    // The image's own page in the window, whatever the scheme's PageDataGet does.
+    Bytes ImagePage(uint32_t block, uint32_t page, ImagePageInfo& window);
+    // PageDataGet's answer: one page, or null, for every socket.
+    static void HandOutToAll(uint8_t* page, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]);
+    // Takes one socket out of PageDataGet's answer.
+    static void LeaveOut(uint32_t socket, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]);
+
+    // A 16-bit target reads a generated page with the bytes of each word exchanged.
+    void SwapIfWideBus(Bytes bytes) const;
+    void SwapUnlessFirmwareDoes(Bytes bytes) const;
+
 protected:
     // The storage is the pool's, and DeleteObj returns it.
     static void operator delete(void*) {}
 
-    // The skip rule for one socket. The result may lie past the device.
-    uint32_t SkipBadBlocks(uint32_t socket, uint32_t block, uint32_t start) const;
-
-    uint32_t m_dev_blocks = 0;
     uint32_t m_img_blocks = 0;
     uint32_t m_die_area_start = 0;
     uint32_t m_die_img_start = 0;
@@ -244,7 +290,6 @@ protected:
     uint32_t m_needed_good_blk_start = 0;
     uint32_t m_needed_good_blk_size = 0;
     bool m_initialized = false;
-    FlashProgAPI* m_flashapi_p = nullptr;
 
     // Each list has room for one block more than the limit, so that an excess shows.
     std::unique_ptr<BadBlkTable[]> m_bb_list[MAX_SOCKET_NUM];
@@ -252,11 +297,12 @@ protected:
     uint32_t m_bb_listed[MAX_SOCKET_NUM] = {};
     uint32_t m_bb_found[MAX_SOCKET_NUM] = {}; // with those that did not fit the list
     uint32_t m_bbmark_offset = 0;
-    const char* m_file_name = nullptr;
 
 private:
     void ReportSpareAreaSetting() const;
     void RequireInitialized() const;
     bool FailIfBaseRuleBroken(uint32_t socket);
     void PostSocketSummary(uint32_t socket) const;
+
+    FirmwareBuffer<bool> m_selected_blocks; // as CheckOwnBlocks last saw them
 };
