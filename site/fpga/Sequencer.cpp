@@ -1,6 +1,8 @@
 // The cycles that the sequencer runs, and how it judges them.
 #include "site/fpga/Sequencer.h"
 
+#include "site/nand/Protocol.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -34,25 +36,14 @@ constexpr uint32_t MAX_RECORDS = 255;
 constexpr uint32_t RECORD_POSITION_SHIFT = 16;
 constexpr uint32_t NIBBLE = 4;
 constexpr uint32_t POLLS_WHILE_BUSY = 2;
-
-enum : uint8_t {
-    NAND_READ = 0x00,
-    NAND_PROGRAM_CONFIRM = 0x10,
-    NAND_READ_CONFIRM = 0x30,
-    NAND_STATUS = 0x70,
-    NAND_PROGRAM = 0x80,
-};
-constexpr uint16_t STATUS_FAILED = 0x01;
-constexpr uint16_t STATUS_READY = 0x40;
-constexpr uint16_t STATUS_WRITABLE = 0x80;
 constexpr uint32_t STATUS_POLLS = 100;
 
 // The status byte once the die is ready; 0 if it stays busy.
 uint16_t AwaitReady(NandDie& die)
 {
-    die.Command(NAND_STATUS);
+    die.Command(nand::READ_STATUS);
     for (uint32_t poll = 0; poll < STATUS_POLLS; ++poll) {
-        if (const uint16_t status = die.Read(); (status & STATUS_READY) != 0)
+        if (const uint16_t status = die.Read(); (status & nand::STATUS_READY) != 0)
             return status;
     }
     return 0;
@@ -194,11 +185,11 @@ bool Sequencer::Program(const Operation& operation, uint32_t socket, Bytes data)
     NandDie* die = operation.listeners.dies[socket];
     if (die == nullptr || AwaitReady(*die) == 0)
         return false;
-    die->Command(NAND_PROGRAM);
+    die->Command(nand::PROGRAM);
     SendAddress(operation, socket);
     die->WriteData(data);
-    die->Command(NAND_PROGRAM_CONFIRM);
-    if ((AwaitReady(*die) & (STATUS_WRITABLE | STATUS_FAILED)) != STATUS_WRITABLE)
+    die->Command(nand::PROGRAM_CONFIRM);
+    if ((AwaitReady(*die) & (nand::STATUS_WRITABLE | nand::STATUS_FAILED)) != nand::STATUS_WRITABLE)
         return false;
 
     if ((operation.config & INTERLEAVED_VERIFY) == 0)
@@ -213,13 +204,13 @@ std::optional<Bytes> Sequencer::Read(const Operation& operation, uint32_t socket
     NandDie* die = operation.listeners.dies[socket];
     if (die == nullptr || AwaitReady(*die) == 0)
         return std::nullopt;
-    die->Command(NAND_READ);
+    die->Command(nand::READ_MAIN);
     SendAddress(operation, socket);
     if ((operation.config & CONFIRMED_READ) != 0)
-        die->Command(NAND_READ_CONFIRM);
+        die->Command(nand::READ_CONFIRM);
     if (AwaitReady(*die) == 0)
         return std::nullopt;
-    die->Command(NAND_READ);
+    die->Command(nand::READ_MAIN);
 
     const Bytes ahead = die->DataAhead();
     const Bytes found = ahead.first(std::min(bytes, ahead.size()));

@@ -3,27 +3,13 @@
 
 #include "platform/host/Processor.h"
 #include "site/nand/NandPart.h"
+#include "site/nand/Protocol.h"
 
 namespace site {
 
+using namespace nand;
+
 namespace {
-
-enum : uint8_t {
-    READ_MAIN = 0x00,
-    PROGRAM_CONFIRM = 0x10,
-    READ_CONFIRM = 0x30,
-    READ_SPARE = 0x50,
-    ERASE = 0x60,
-    READ_STATUS = 0x70,
-    PROGRAM = 0x80,
-    READ_ID = 0x90,
-    ERASE_CONFIRM = 0xD0,
-    RESET = 0xFF,
-};
-
-constexpr uint8_t STATUS_FAILED = 0x01;
-constexpr uint8_t STATUS_READY = 0x60;
-constexpr uint8_t STATUS_WRITABLE = 0x80;
 
 // For how many status polls a die is busy. All are far below the shortest limit that a device
 // gives, because an erase or a program may be awaited with the limit of a read.
