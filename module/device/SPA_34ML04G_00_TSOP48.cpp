@@ -1,6 +1,7 @@
 // The device that this module is built for: a 4-Gbit NAND with an 8-bit bus in a 48-pin TSOP.
 #include "module/frame/lm_alg.h"
 #include "module/include/Adapters.h"
+#include "module/stdnand/StdNand.h"
 
 #include <array>
 
@@ -94,5 +95,6 @@ constexpr StdNandParamsPins alg_params = {
 KQAlgorithm* AlgoCreate()
 {
     _parms = COMPILED_PARMS;
-    return nullptr;
+    return StdNand::CreateObj(&_parms, _pins.data(), _sects.data(), &alg_params, 0, 0, 0, 0, 0,
+                              false);
 }

@@ -1,0 +1,102 @@
+// Erase, in two styles: every device block, sparing each socket's bad ones, or only the scheme's
+// image blocks, wherever it has put them.
+#include "module/stdnand/StdNand.h"
+
+#include "platform/console.h"
+#include "platform/timing.h"
+
+namespace {
+
+constexpr uint32_t ERASE_POLL_PAUSE_TURNS = 100;
+
+} // namespace
+
+int StdNand::Erase()
+{
+    SwitchToDie(0);
+    if (HasFlag4(RSV4_BBM_STYLE_ERASE) || m_bb_mgr_p->NeedBBMStyleErase())
+        return EraseUsingBBM();
+    return EraseFullDevice();
+}
+
+// Blocks past the image's are the room for skipping: the firmware's selection does not cover them.
+int StdNand::EraseFullDevice()
+{
+    dbgprintf("StdNand::EraseFullDevice()\n");
+    const uint32_t image_blocks = m_bb_mgr_p->NumBlocksProgGet();
+    ChipDeselect();
+    const int result = EndErasePass(ForEachDeviceBlock([&](uint32_t block) -> int {
+        const bool selected = block >= image_blocks ||
+                              m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock);
+        return selected ? EraseDeviceBlock(block) : ALG_RESULT_OK;
+    }));
+    SwitchToDie(0);
+    return result;
+}
+
+// Erasing a bad block loses its factory mark for good. Only a job without a scheme does that.
+int StdNand::EraseDeviceBlock(uint32_t block)
+{
+    if (m_FlashAPI_p->SysEvtChk() != 0)
+        return ALG_RESULT_ABORTED;
+    const SocketScope good(*this, m_BBSchemeId == SCHEME_NONE ? ALL_SOCKETS : ~BadSockets(block));
+    const BlockPlace place = PlaceOfDeviceBlock(block);
+    return EraseBlock(block, place.die_blocks, place.phys);
+}
+
+int StdNand::EraseUsingBBM()
+{
+    dbgprintf("StdNand::EraseUsingBBM()\n");
+    const uint32_t blocks = m_bb_mgr_p->NumBlocksProgGet();
+    ChipSelect();
+    int result = ALG_RESULT_OK;
+    for (uint32_t block = 0; block < blocks && result == ALG_RESULT_OK; ++block) {
+        if (!m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock))
+            continue;
+        if (m_FlashAPI_p->SysEvtChk() != 0)
+            return EndErasePass(ALG_RESULT_ABORTED);
+        const BlockPlace place = PlaceOf(block);
+        result =
+            ForEachDieOf(place, [&] { return EraseBlock(block, place.die_blocks, place.phys); });
+    }
+    return EndErasePass(result);
+}
+
+int StdNand::EndErasePass(int result)
+{
+    const bool reset_failed = HasFlag3(RSV3_RESET_AFTER_ERASE_PASS) && ResetDevice() != 0;
+    return reset_failed ? ALG_RESULT_ERASE_FAIL : result;
+}
+
+// False when no socket is left.
+bool StdNand::StartErase(uint32_t block, const uint32_t* die_blocks)
+{
+    if (BlkAddSet(ERASE_SETUP, false, block, die_blocks, 0, m_read_timeout, true) != 0)
+        return false;
+    Command(ERASE_CONFIRM);
+    platform::Spin(SETTLE_TURNS);
+    return true;
+}
+
+int StdNand::EraseBlock(uint32_t block, const uint32_t* die_blocks, const uint32_t*)
+{
+    ChipPulse();
+    if (!StartErase(block, die_blocks))
+        return ALG_RESULT_ERASE_FAIL;
+
+    ExpectGoodStatus();
+    const uint8_t failed = PollStatus(m_DevParms_p->erase_timeout, false, ERASE_POLL_PAUSE_TURNS);
+    if (failed != 0) {
+        dbgprintf(
+            "StdNand::EraseBlock(): Erase fail on logblock = #%d, die blocks num: DUT1=#%d, DUT2=#%d, DUT3=#%d, DUT4=#%d\n",
+            block, die_blocks[0], die_blocks[1], die_blocks[2], die_blocks[3]);
+        if (!MisCompare(AlgorithmTypes::ERASE, failed, DeviceAddrCompute(block, 0), CompareValue()))
+            return ALG_RESULT_ERASE_FAIL;
+    }
+
+    if (HasFlag3(RSV3_RESET_AFTER_ERASE_PASS))
+        return ALG_RESULT_OK;
+    const bool reset_failed = ResetDie() != 0;
+    ChipDeselect();
+    return reset_failed ? ALG_RESULT_ERASE_FAIL : ALG_RESULT_OK;
+}

@@ -1,0 +1,8 @@
+// Runs a function when its scope ends, also when an error ends it. The function must not throw.
+#pragma once
+
+template <typename Function>
+struct Finally {
+    Function function;
+    ~Finally() { function(); }
+};
