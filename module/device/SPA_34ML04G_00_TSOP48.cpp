@@ -46,7 +46,10 @@ constexpr DEVPARMS COMPILED_PARMS = {
 DEVPARMS _parms;
 
 constexpr auto _pins = [] {
+    // Filled explicitly: GCC 12 loses the default initialisers of some elements that stay
+    // untouched.
     std::array<DEVPINS, PACKAGE_PINS> pins{};
+    pins.fill({PIN_NC, PIN_KIND_NC});
     const auto pin = [&](uint32_t number) -> DEVPINS& { return pins[number - 1]; };
 
     pin(7) = {PIN_RB, PIN_KIND_CONTROL};
