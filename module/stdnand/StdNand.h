@@ -429,7 +429,159 @@ private:
     void AddressOTP(uint8_t command, const NAND_OTP_Entry& entry, const uint32_t* die_blocks) const;
     int CompareOTP(uint32_t address, const uint8_t* data, uint32_t words);
 
-    // ---- Program and verify
+    // ---- What the program and verify passes share (Passes.cpp)
+
+    // A block's result when every remaining part stayed busy around a page.
+    static constexpr int RESULT_PARTS_BUSY = 2;
+
+    enum ENGINE_E { ENGINE_CPU, ENGINE_SEQUENCER, ENGINE_STREAM };
+
+    // The blocks of a window that a pass works on.
+    struct BlockRange {
+        uint32_t first = 0;
+        uint32_t end = 0; // cut at the scheme's count
+        uint32_t window_end = 0;
+
+        BlockRange(const ImagePageInfo& window, uint32_t limit);
+        bool Empty() const { return end <= first; }
+    };
+
+    // The scheme's content for one page.
+    struct PageData {
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
+        uint8_t* data[MAX_SOCKET_NUM] = {};
+        uint32_t words = 0;
+
+        bool IsGang() const { return mode == BadBlockMgr::DATA_MODE_GANG; }
+        uint8_t Sockets() const { return CheckDutlife(mode, data) & ALL_SOCKETS; }
+    };
+
+    // One page of the block in hand.
+    struct PageAt {
+        uint32_t block = 0; // of the image
+        const uint32_t* die_blocks = nullptr;
+        uint32_t page = 0;
+
+        uint32_t Address() const { return DeviceAddrCompute(block, page); }
+    };
+
+    class Pipeline;
+
+    ENGINE_E EngineFor(const ImagePageInfo& window);
+    bool IsCurrentOp(int code) const { return *m_FlashAPI_p->CurrentOpGet() == code; }
+    bool StopRequested() const { return m_FlashAPI_p->SysEvtChk() != 0; }
+    bool IsBlockSelected(uint32_t block, ENGINE_E engine) const;
+    uint32_t ComparableBlocks() const;
+    PageData FetchPage(ImagePageInfo& window, uint32_t block, uint32_t page) const;
+    int OpenSequencerPass(int failure);
+    int ClosePass(int result, int failure);
+
+    // Runs `step` with the sockets that take nothing of the page suspended. Whatever is pending
+    // must have been collected before: a suspended part neither works nor answers.
+    template <typename Step>
+    int OnSocketsOf(const PageData& content, Step step)
+    {
+        const uint8_t sockets = content.Sockets();
+        if (sockets == ALL_SOCKETS)
+            return step();
+        const SocketScope scope(*this, sockets);
+        return scope.Empty() ? ALG_RESULT_OK : step();
+    }
+
+    // ---- Programming (Program.cpp, ProgramCpu.cpp, ProgramSequencer.cpp)
+
+    int PrepareFirstProgram();
+    int ProgramWindow(ImagePageInfo& window);
+    int Program_Std(ImagePageInfo& window);
+    int Program_SM(ImagePageInfo& window);
+    int ProgramBlocks(ImagePageInfo& window, const BlockRange& range, ENGINE_E engine);
+    int ProgramOnDies_Std(ImagePageInfo& window, uint32_t block, const BlockPlace& place);
+    int ProgramOnDies_SM(ImagePageInfo& window, uint32_t block, const BlockPlace& place);
+
+    int ProgramPage_Std(const PageAt& at, const PageData& content);
+    int WritePage(const PageAt& at, const PageData& content);
+    void PageProgramSet(const uint8_t* const* data, uint32_t words) const;
+    NANDHardwareAPI::SocketUnits SocketWordsAt(const uint8_t* const* data, uint32_t index) const;
+    int ProgramPolls() const { return static_cast<int>(m_DevParms_p->program_timeout); }
+    int ReportProgramFailure(uint8_t sockets, uint32_t address);
+
+    int ProgramPage_SM(Pipeline& pipeline, const PageAt& at, const PageData& content);
+    void ProgramPageBetween(const PageAt& at, const PageData& content);
+    bool VerifiesWhileProgramming() const;
+
+    // ---- Bad-block marks in the image (ImageMarks.cpp)
+
+    void CheckMarksOfPage(const PageAt& at, const PageData& content);
+    void CheckImageBadBlkmark(uint32_t words, const uint8_t* const* data,
+                              BadBlockMgr::DATA_MODE_E mode, uint32_t block, uint32_t page,
+                              const uint16_t* codes);
+    void CheckStandardMark(std::span<const uint8_t> spare, uint32_t block, uint32_t page) const;
+
+    // ---- Free pages (FreePages.cpp) and pre-programmed blocks (PreProgram.cpp)
+
+    bool SkipsFreePages() const { return m_bSkipFreePages || m_bSkipLastFreeSpace; }
+    void CheckBlockFreePages(ImagePageInfo& window, uint32_t block);
+    void CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, uint32_t words);
+    bool IsPageFree(uint32_t block, uint32_t page) const;
+    bool SkipPageAsFree(uint32_t block, uint32_t page) const;
+
+    int PreProgramListedBlocks();
+    int PreProgramListedBlock(uint32_t index, const BlockWindow& buffer, uint32_t image_size);
+    void ReadImageBlock(const Sector& sector, const FirmwareBuffer<uint8_t>& buffer) const;
+    int ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place);
+
+    // ---- Verifying (Verify.cpp, VerifyCpu.cpp, VerifySequencer.cpp)
+
+    int VerifyWindow(ImagePageInfo& window);
+    int Verify_Std(ImagePageInfo& window);
+    int Verify_SM(ImagePageInfo& window);
+    int VerifyBlocks(ImagePageInfo& window, const BlockRange& range, ENGINE_E engine);
+    uint32_t ComparedWords(const PageData& content) const;
+
+    int ReadAndCompare(const PageAt& at, const PageData& content, uint32_t read_options);
+    int PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* data, uint32_t words);
+    int PageVerifySet(uint32_t block, uint32_t page, const uint8_t* const* data, uint32_t words);
+    int FailPerSocketPage(uint32_t block, uint32_t page, uint32_t unit, uint8_t sockets,
+                          int counts[MAX_SOCKET_NUM]);
+
+    uint32_t VerifiedPages() const { return m_PagesPerBlk / m_VerifyStride; }
+    int VerifyPage_SM(Pipeline& pipeline, const PageAt& at, const PageData& content);
+    int CollectCompare(Pipeline& pipeline, uint32_t block);
+
+    // ---- Bit-error budgets (BitErrors.cpp)
+
+    void SetPageBudget(uint32_t block);
+    void SetPageAndBlockBudgets(uint32_t block);
+    bool IsWithinBudgets(uint32_t s, int errors) const;
+    uint16_t ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t sockets,
+                                  const int* counts);
+    uint16_t JudgeEngineResult(uint32_t block, uint32_t page, uint16_t sockets);
+    bool JudgeSocket(uint32_t block, uint32_t page, uint32_t s, int errors);
+    void ChargeBudgets(uint32_t block, uint32_t page, uint32_t s, int errors);
+
+    // ---- Streaming (TurboWeave.cpp, TurboWeaveProbe.cpp)
+
+    struct StreamPass;
+
+    int PV_TW(ImagePageInfo& window, DEV_OP_E op);
+    void TW_Seek(uint64_t position);
+    int StreamBlocks(StreamPass& pass, const BlockRange& range, int result);
+    int StreamBlock(StreamPass& pass, uint32_t block);
+    int StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_blocks);
+    int StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,
+                          const PageData& content);
+    int CollectStreamedPage(StreamPass& pass, Pipeline& pipeline, uint32_t block, bool last);
+
+    uint64_t ImageOffsetOf(uint32_t block, uint32_t page) const;
+    PageData FetchStreamedPage(ImagePageInfo& window, uint32_t block, uint32_t page);
+    void ProbePerSocketPage(uint32_t block, uint32_t page, const PageData& content);
+    FirmwareBuffer<uint8_t> CreatePseudoImagePageInfo(ImagePageInfo& probe, uint32_t block,
+                                                      uint32_t page) const;
+    static void DestroyPseudoImagePageInfo(ImagePageInfo& probe, FirmwareBuffer<uint8_t> buffer);
+    uint32_t Fingerprint(const PageData& content) const;
+
+    bool m_bSequencerHasBus = false;
+    uint8_t m_CpuPageFailures = 0; // of a page written between the sequencer's; not yet reported
 
     // ---- The device
 

@@ -1,0 +1,220 @@
+// Turbo-Weave: programming and verifying a window that the firmware streams straight into the
+// FPGA's page RAM. The CPU sees none of the image; it gives addresses and collects results.
+//
+// The firmware checks the stream as it first goes by. So the first pass over a window goes on
+// whatever fails, and drains through the page RAM what it could not use.
+#include "module/stdnand/PageStream.h"
+#include "module/stdnand/Pipeline.h"
+#include "platform/console.h"
+
+struct StdNand::StreamPass {
+    ImagePageInfo& window;
+    DEV_OP_E op;
+    const char* name;
+    int failure;
+    bool first; // over this part of the stream
+    PageStream stream;
+
+    // Drains what is left of the block.
+    void FinishBlock()
+    {
+        stream.Drain(window.beg_data_p);
+        if (!stream.EndBlock())
+            Raise(ALG_ERROR_ASSERT, __LINE__,
+                  "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+    }
+};
+
+namespace {
+
+const char* PassName(AlgorithmTypes::DEV_OP_E op)
+{
+    switch (op) {
+    case AlgorithmTypes::PROGRAM:
+        return "Program";
+    case AlgorithmTypes::VERIFY:
+        return "Verify ";
+    case AlgorithmTypes::BLANKCHECK:
+        return "Blank  ";
+    default:
+        return nullptr;
+    }
+}
+
+uint64_t StreamPositionOf(const ImagePageInfo& window)
+{
+    if (window.stream_offset != STREAM_OFFSET_NONE)
+        return window.stream_offset;
+    return uint64_t{window.beg_offset_hi} << 32 | window.beg_offset;
+}
+
+int StreamCommand(FlashProgAPI& api, MASS_STORAGE_CMD_E command, uint64_t position)
+{
+    uint64_t state = MASS_STORAGE_READY;
+    uint64_t extra = 0;
+    return api.MassStorageCtrl(command, &state, &position, &extra);
+}
+
+} // namespace
+
+int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op)
+{
+    const char* name = PassName(op);
+    if (name == nullptr)
+        Raise(ALG_ERROR_ASSERT, __LINE__);
+    const int failure =
+        op == AlgorithmTypes::PROGRAM ? ALG_RESULT_PROGRAM_FAIL : ALG_RESULT_VERIFY_FAIL;
+
+    const BlockRange range(window, ComparableBlocks());
+    dbgprintf("StdNand::PV_TW runs blk %d to %d (paging end block is %d)\n", range.first,
+              range.end - 1, range.window_end - 1);
+
+    const uint64_t position = StreamPositionOf(window);
+    TW_Seek(position);
+    StreamPass pass{.window = window,
+                    .op = op,
+                    .name = name,
+                    .failure = failure,
+                    .first = position != m_TWStreamPos,
+                    .stream = PageStream(*m_NandAPI_p, m_PageBytes, m_PagesPerBlk)};
+
+    int result = StreamBlocks(pass, range, OpenSequencerPass(failure));
+
+    const uint64_t requested = pass.stream.Close();
+    m_TWStreamPos = position;
+    if (requested > 0)
+        StreamCommand(*m_FlashAPI_p, MASS_STORAGE_REPORT, position + requested);
+
+    if (result == ALG_RESULT_OK)
+        result = ProgStatusCheck();
+    return ClosePass(result, failure);
+}
+
+void StdNand::TW_Seek(uint64_t position)
+{
+    m_NandAPI_p->SD_MassStorageWaitDone();
+
+    uint64_t state = 0;
+    uint64_t current = 0;
+    uint64_t extra = 0;
+    m_FlashAPI_p->MassStorageCtrl(MASS_STORAGE_GET, &state, &current, &extra);
+    if (state != MASS_STORAGE_READY)
+        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__);
+    if (current == position)
+        return;
+
+    dbgprintf("StdNand::PV_TW: runnning Seek\n");
+    if (StreamCommand(*m_FlashAPI_p, MASS_STORAGE_SEEK, position) == 0)
+        Raise(ALG_ERROR_TW_SEEK, __LINE__);
+}
+
+// `result` is what the pass has come to so far. The stream holds only the selected blocks.
+int StdNand::StreamBlocks(StreamPass& pass, const BlockRange& range, int result)
+{
+    if (!range.Empty())
+        dbgprintf("StdNand::%s_TW() blk %d to %d\n", pass.name, range.first, range.end - 1);
+
+    uint32_t block = range.first;
+    for (; block < range.end && result == ALG_RESULT_OK; ++block) {
+        if (StopRequested()) {
+            result = ALG_RESULT_ABORTED;
+            break;
+        }
+        if (IsBlockSelected(block, ENGINE_STREAM))
+            result = StreamBlock(pass, block);
+    }
+
+    if (pass.first && block < range.window_end) {
+        dbgprintf("StdNand::%s_TW() blk %d to %d - Calc CRC\n", pass.name, block,
+                  range.window_end - 1);
+        for (; block < range.window_end; ++block)
+            pass.FinishBlock();
+    }
+    return result;
+}
+
+int StdNand::StreamBlock(StreamPass& pass, uint32_t block)
+{
+    if (pass.op == AlgorithmTypes::VERIFY)
+        SetPageAndBlockBudgets(block);
+    const BlockPlace place = PlaceOf(block);
+    SetChipECC(QueryExpOnChipECCState(block));
+
+    if (!RejectUnmappedData(pass.op, pass.window, block, place, true) && !pass.first)
+        return pass.failure;
+    const int result =
+        ForEachDieOf(place, [&] { return StreamPages(pass, block, place.die_blocks); });
+
+    // Pages are left over when the block stopped early, or no socket had a place for it.
+    if (result == ALG_RESULT_OK || pass.first)
+        pass.FinishBlock();
+    return result;
+}
+
+int StdNand::StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_blocks)
+{
+    GangRead();
+    Pipeline pipeline(*this, ENGINE_STREAM);
+    pass.stream.Request();
+
+    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
+        const PageAt at{block, die_blocks, page};
+        const PageData content = FetchStreamedPage(pass.window, block, page);
+        pipeline.LoadAddress(at);
+
+        int result = CollectStreamedPage(pass, pipeline, block, false);
+        m_NandAPI_p->SD_MassStorageWaitDone();
+        if (result == ALG_RESULT_OK)
+            result = StartStreamedPage(pass, pipeline, at, content);
+        if (result != ALG_RESULT_OK)
+            return result;
+
+        pass.stream.Advance();
+        pipeline.SwitchSlot();
+    }
+    return CollectStreamedPage(pass, pipeline, block, true);
+}
+
+int StdNand::StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,
+                               const PageData& content)
+{
+    const bool verifying = pass.op == AlgorithmTypes::VERIFY;
+    if (content.IsGang()) {
+        m_NandAPI_p->TW_StartOp(pass.op, verifying ? ComparedWords(content) : content.words,
+                                pass.stream.PageAddress(), true, pass.first, pipeline.SecondSlot());
+        pipeline.SetPending(at.page);
+        return ALG_RESULT_OK;
+    }
+
+    return pipeline.LendToCpu(content, [&]() -> int {
+        if (verifying)
+            return ReadAndCompare(at, content, READ_CONFIRM_AGAIN);
+        if (pass.op == AlgorithmTypes::PROGRAM) {
+            ProgramPageBetween(at, content);
+            pipeline.SetPending(at.page);
+        }
+        return ALG_RESULT_OK;
+    });
+}
+
+// Waits for the page that was started last, and reports it under its own address.
+int StdNand::CollectStreamedPage(StreamPass& pass, Pipeline& pipeline, uint32_t block, bool last)
+{
+    const std::optional<uint32_t> page = pipeline.TakePending();
+    if (!page)
+        return ALG_RESULT_OK;
+
+    uint8_t failed = m_NandAPI_p->SM_VerData_GetResult() | std::exchange(m_CpuPageFailures, 0);
+    if (pass.op == AlgorithmTypes::VERIFY)
+        failed = ProcessVerifyBitFail(block, *page, failed, nullptr);
+    if (failed == 0)
+        return ALG_RESULT_OK;
+
+    dbgprintf(last ? "Final Prog/Verify fail @ blk %d, page %d\n"
+                   : "Prog/Verify fail @ blk %d, page %d\n",
+              block, *page);
+    const bool sockets_left =
+        m_FlashAPI_p->SocketFailSet(pass.op, failed, DeviceAddrCompute(block, *page), 0) != 0 ||
+        m_DisabledDutMask != 0;
+    return sockets_left || pass.first ? ALG_RESULT_OK : pass.failure;
+}

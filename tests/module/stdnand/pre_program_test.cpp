@@ -1,0 +1,144 @@
+// Blocks that are programmed before the image, and free pages that are not programmed at all.
+#include "tests/module/stdnand/ScriptedSite.h"
+
+using namespace site;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+std::vector<uint32_t> ProgrammedPages(const TestSite& site, uint32_t block)
+{
+    std::vector<uint32_t> pages;
+    for (uint32_t page = 0; page < site.device.pages_per_block; ++page) {
+        if (site.Part(0).Programmed(block, page))
+            pages.push_back(page);
+    }
+    return pages;
+}
+
+} // namespace
+
+ON_EACH_ENGINE(PreProgramming);
+
+TEST_P(PreProgramming, WritesTheListedBlocksFirstAndOnlyOnceInEachPowerCycle)
+{
+    TestDevice grouped = SHORT_BLOCKS;
+    grouped.bus_width = 16;
+    grouped.sector_groups = true;
+
+    for (const TestDevice& device : {SHORT_BLOCKS, grouped}) {
+        ScriptedSite site(GetParam(), device);
+        site.Insert(1, device.Part({.bad_blocks = {1}}));
+        site.script.pre_programmed = {4, 1};
+
+        site.PowerUp();
+        EXPECT_EQ(site.RunWindow(Operation::Program, {0, 0}), ALG_RESULT_OK);
+        EXPECT_TRUE(site.Holds(1, 5, 4));
+        EXPECT_TRUE(site.IsErased(1, 3));
+        site.PowerDown();
+
+        site.image->Fill(ScriptedSite::DATA_BLOCKS, /*seed*/ 1);
+        ASSERT_THAT(site.RunJob(), AllPass());
+        for (uint32_t block = 0; block <= ScriptedSite::DATA_BLOCKS.last; ++block)
+            EXPECT_TRUE(site.Holds(0, block, block));
+        EXPECT_THAT(site.Part(0).Records().double_programs, IsEmpty());
+    }
+}
+
+TEST_P(PreProgramming, AFailedPageFailsItsSocketWithTheRightOperation)
+{
+    ScriptedSite site(GetParam());
+    site.script.pre_programmed = {4};
+    site.Part(0).Faults().failing_program = {{4, 2}};
+    site.Part(1).Faults().failing_program = {{4, 7}};
+    site.FlipBits(2, {4, 5}, 1);
+
+    const JobResult result = site.ProgramOnly();
+    EXPECT_EQ(ToString(result.verdicts[0]), "fail program at block 4 page 3");
+    EXPECT_EQ(ToString(result.verdicts[1]), "fail program at block 0 page 0");
+    EXPECT_EQ(ToString(result.verdicts[2]), "fail verify at block 4 page 5");
+    EXPECT_EQ(result.Passed(), 0b1000);
+}
+
+TEST(PreProgrammedBlock, IsStillToDoAfterAStop)
+{
+    ScriptedSite site(Engine::Sequencer);
+    site.script.pre_programmed = {4, 5};
+
+    site.PowerUp();
+    site.firmware.faults.stop_at_check = site.firmware.stop_checks + 2;
+    EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}), ALG_RESULT_ABORTED);
+    EXPECT_TRUE(site.IsErased(0, 5));
+
+    site.firmware.faults.stop_at_check = 0;
+    site.firmware.RequestStop(false);
+    EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}), ALG_RESULT_OK);
+    site.PowerDown();
+    EXPECT_TRUE(site.Holds(0, 4, 4));
+    EXPECT_TRUE(site.Holds(0, 5, 5));
+    EXPECT_THAT(site.Part(0).Records().double_programs, IsEmpty());
+}
+
+TEST(PreProgrammedBlock, BeyondTheImageHoldsWhatTheSchemeGivesAndADeselectedOneNothing)
+{
+    ScriptedSite site(Engine::Sequencer);
+    site.Select({{0, 3}});
+    site.script.pre_programmed = {5, 9};
+    site.GiveOwnPage(9, 0);
+
+    ASSERT_THAT(site.RunJob(), AllPass());
+    EXPECT_THAT(ProgrammedPages(site, 5), IsEmpty());
+    EXPECT_EQ(site.PageOf(2, 9, 0), site.OwnPage(2));
+    EXPECT_EQ(site.PageOf(2, 9, 1), site.BlankPage());
+    EXPECT_THAT(site.EventLog(), HasSubstr("PreProgVeriBlocks() LogicBlock 9, ImageSize 0x18C00"));
+}
+
+TEST(PreProgrammedBlock, IsNotChargedWithAFailureToFillABadBlock)
+{
+    ScriptedSite site(Engine::Sequencer);
+    site.script.pre_programmed = {4};
+    site.firmware.settings["Fill bad block with zero"] = 1;
+    site.Insert(1, site.device.Part({.bad_blocks = {8}, .failing_program = {{8, 0}, {8, 1}}}));
+
+    EXPECT_THAT(site.RunJob(), AllPass());
+    EXPECT_THAT(site.Part(1).Records().bad_block_programs, testing::SizeIs(2));
+}
+
+TEST(PreProgrammedBlock, ThatCannotBeFetchedEndsTheJob)
+{
+    ScriptedSite site(Engine::Sequencer);
+    site.script.pre_programmed = {4};
+    site.firmware.faults.image_read_limit = site.device.BlockBytes() - 1;
+
+    EXPECT_THAT(site.RunJob().error, IsError(552, "ImageBufGet Failed"));
+}
+
+ON_EACH_ENGINE(FreePages);
+
+TEST_P(FreePages, AreSkippedAllOrOnlyAtABlocksEndAndAreFoundAfreshForTheNextImage)
+{
+    const std::pair<const char*, std::vector<uint32_t>> CASES[] = {
+        {"Skip Free Pages", {0, 1, 3, 4, 5}},
+        {"Skip Last Free Space", {0, 1, 2, 3, 4, 5}},
+    };
+
+    for (const auto& [setting, programmed] : CASES) {
+        SCOPED_TRACE(setting);
+        ScriptedSite site(GetParam());
+        site.firmware.settings[setting] = 1;
+        site.script.pre_programmed = {4}; // a later block that is looked at first
+        for (const uint32_t page : {2, 4, 5, 6, 7})
+            site.image->Put(1, page, 0, site.BlankPage());
+        site.image->Put(1, 4, 2111, std::array<uint8_t, 1>{0xFE});
+        site.GiveOwnPage(1, 5);
+
+        ASSERT_THAT(site.RunJob(), AllPass());
+        EXPECT_EQ(ProgrammedPages(site, 1), programmed);
+
+        site.image->Fill({1, 1}, /*seed*/ 1);
+        ASSERT_THAT(site.RunJob(), AllPass());
+        EXPECT_THAT(ProgrammedPages(site, 1), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+}

@@ -1,0 +1,305 @@
+// Programming: no page's status is lost or charged to another socket, blocks without a place are
+// never addressed, and an image cannot mark a good block bad.
+#include "tests/module/stdnand/ScriptedSite.h"
+
+using namespace site;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+namespace {
+
+constexpr uint32_t NOWHERE = 0xFFFFFFFF;
+constexpr uint8_t ZERO[] = {0x00};
+
+std::string ProgramFailureAt(PageAddress at)
+{
+    return "fail program at block " + std::to_string(at.block) + " page " + std::to_string(at.page);
+}
+
+TestDevice TwoDies()
+{
+    TestDevice device = SHORT_BLOCKS;
+    device.dies = 2;
+    return device;
+}
+
+} // namespace
+
+ON_EACH_ENGINE(Programming);
+
+// The jobs of these tests have no verify, which would find the page too.
+TEST_P(Programming, AFailedPageIsReportedAtTheAddressItsEngineGives)
+{
+    const struct {
+        const char* name;
+        PageAddress failing;
+        std::optional<PageAddress> own_page; // which only sockets 0 and 2 take
+        uint32_t socket;
+        PageAddress by_cpu, by_sequencer;
+    } CASES[] = {
+        {"within a block", {1, 3}, {}, 1, {1, 4}, {1, 4}},
+        {"last of a block", {1, 7}, {}, 1, {2, 0}, {1, 8}},
+        {"last of a window", {3, 7}, {}, 1, {0, 0}, {3, 8}},
+        {"before a page that leaves the socket out", {1, 3}, {{1, 4}}, 1, {1, 4}, {1, 4}},
+        {"before such a page that ends the window", {3, 6}, {{3, 7}}, 1, {3, 7}, {3, 7}},
+        {"the socket's own page", {1, 3}, {{1, 3}}, 2, {1, 4}, {1, 4}},
+        {"its own page, last of a block", {1, 7}, {{1, 7}}, 2, {2, 0}, {1, 8}},
+    };
+
+    for (const auto& given : CASES) {
+        SCOPED_TRACE(given.name);
+        ScriptedSite site(GetParam());
+        site.Part(given.socket).Faults().failing_program = {given.failing};
+        if (given.own_page)
+            site.GiveOwnPage(given.own_page->block, given.own_page->page, 0b0101);
+
+        const PageAddress reported = ByEngine(given.by_cpu, given.by_sequencer, given.failing);
+        EXPECT_THAT(site.ProgramOnly(), FailsOnly(given.socket, ProgramFailureAt(reported)));
+        EXPECT_EQ(site.firmware.failures.size(), 1u);
+        EXPECT_TRUE(site.Holds(0, 5, 5));
+    }
+}
+
+TEST_P(Programming, TheLastPageBeforeADieSwitchHasItsStatusRead)
+{
+    // Image block 5 lies on die 0 in socket 0 and on die 1 in socket 1; block 6 on die 1 in both.
+    const struct {
+        uint32_t socket;
+        PageAddress failing, by_cpu, by_sequencer;
+    } CASES[] = {
+        {0, {5, 7}, {5, 0}, {5, 8}},
+        {1, {6, 7}, {6, 0}, {5, 8}},
+        {1, {5, 7}, {5, 0}, {4, 8}},
+        {0, {6, 7}, {0, 0}, {6, 8}},
+    };
+
+    for (const auto& given : CASES) {
+        ScriptedSite site(GetParam(), TwoDies());
+        site.image->Fill({6, 6});
+        site.Select({{0, 6}});
+        site.Insert(1, site.device.Part({.bad_blocks = {2}}));
+        site.Part(given.socket).Faults().failing_program = {given.failing};
+
+        // Several dies are never streamed.
+        const PageAddress reported = ByEngine(given.by_cpu, given.by_sequencer, given.by_sequencer);
+        EXPECT_THAT(site.ProgramOnly(), FailsOnly(given.socket, ProgramFailureAt(reported)));
+        EXPECT_TRUE(site.Holds(3, 6, 6));
+    }
+}
+
+TEST_P(Programming, EndsWhenNoSocketIsLeftUnlessTheStreamGoesByForTheFirstTime)
+{
+    ScriptedSite site(GetParam());
+    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)
+        site.Part(socket).Faults().failing_program = {{1, socket}};
+
+    site.PowerUp();
+    EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}),
+              ByEngine(ALG_RESULT_PROGRAM_FAIL, ALG_RESULT_PROGRAM_FAIL, ALG_RESULT_OK));
+    site.PowerDown();
+    EXPECT_EQ(site.Result().Passed(), 0);
+    EXPECT_EQ(site.firmware.failures.size(), MAX_SOCKET_NUM);
+}
+
+TEST_P(Programming, AWriteProtectedPartFails)
+{
+    ScriptedSite site(GetParam());
+    site.Part(3).Faults().write_protected = true;
+
+    EXPECT_THAT(site.RunJob({Operation::Program}),
+                FailsOnly(3, ProgramFailureAt({0, ByEngine(0u, 1u, 0u)})));
+}
+
+TEST(ProgrammingByCpu, ADeviceCanAskForTheStatusRightAfterEachPage)
+{
+    TestDevice device = SHORT_BLOCKS;
+    device.reserved2 = RSV2_STATUS_EACH_PAGE;
+    device.reserved4 = RSV4_FORCE_STD_MODE;
+    ScriptedSite site(Engine::Stream, device);
+    site.Part(1).Faults().failing_program = {{3, 7}};
+
+    EXPECT_THAT(site.ProgramOnly(), FailsOnly(1, ProgramFailureAt({3, 7})));
+    EXPECT_EQ(site.firmware.failures.at(0).data, 0xC0) << "the status that was expected";
+}
+
+TEST(VerifyAfterProgramming, FindsWrongBitsInEveryKindOfPage)
+{
+    const struct {
+        const char* name;
+        std::function<void(ScriptedSite&)> arrange;
+        const char* verdict;
+        bool separate_verify;
+    } CASES[] = {
+        {"the sequencer's page", [](ScriptedSite&) {}, "fail program at block 1 page 4", false},
+        {"a socket's own page", [](ScriptedSite& site) { site.GiveOwnPage(1, 3, 0b0110); },
+         "fail verify at block 1 page 103", false},
+        {"a socket's own page that fails to program",
+         [](ScriptedSite& site) {
+             site.GiveOwnPage(1, 3);
+             site.Part(2).Faults().failing_program = {{1, 3}};
+         },
+         "fail program at block 1 page 4", false},
+        {"a free page that is skipped",
+         [](ScriptedSite& site) {
+             site.image->Put(1, 3, 0, site.BlankPage());
+             site.firmware.settings["Skip Free Pages"] = 1;
+         },
+         "fail verify at block 1 page 3", true},
+    };
+
+    for (const auto& given : CASES) {
+        SCOPED_TRACE(given.name);
+        ScriptedSite site(Engine::Sequencer);
+        site.firmware.settings["Verify After Programming"] = 1;
+        site.Part(2).Faults().flipped_bits = {{1, 3, 100, 3}};
+        given.arrange(site);
+
+        EXPECT_THAT(site.ProgramAndVerify(), FailsOnly(2, given.verdict));
+        EXPECT_EQ(site.Console().find("Verify After Programming - Skip separate Verify\n") ==
+                      std::string::npos,
+                  given.separate_verify);
+    }
+}
+
+ON_EACH_ENGINE(BlockWithoutAPlace);
+
+TEST_P(BlockWithoutAPlace, FailsTheSocketThatHasDataForIt)
+{
+    for (const uint32_t place : {NOWHERE, SHORT_BLOCKS.blocks}) {
+        for (const Operation operation : {Operation::Program, Operation::Verify}) {
+            ScriptedSite site(GetParam());
+            if (operation == Operation::Verify) {
+                ASSERT_THAT(site.ProgramOnly(), AllPass());
+            }
+            site.script.move = [&](uint32_t block, uint32_t* phys) {
+                phys[1] = block == 2 ? place : phys[1];
+            };
+
+            const char* verdict = operation == Operation::Program ? "fail program at block 2"
+                                                                  : "fail verify at block 2";
+            EXPECT_THAT(site.RunJob({operation}), FailsOnly(1, StartsWith(verdict)));
+            EXPECT_THAT(site.Part(1).Records().rows_out_of_range, IsEmpty());
+            EXPECT_THAT(site.Part(1).Records().double_programs, IsEmpty());
+            EXPECT_TRUE(site.Holds(0, 2, 2));
+        }
+    }
+}
+
+TEST_P(BlockWithoutAPlace, IsPassedOverWhenBlankButStreamedDataCannotBeKnownToBe)
+{
+    ScriptedSite site(GetParam());
+    for (uint32_t page = 0; page < site.device.pages_per_block; ++page)
+        site.image->Put(2, page, 0, site.BlankPage());
+    site.script.move = [](uint32_t block, uint32_t* phys) {
+        phys[1] = block == 2 ? NOWHERE : phys[1];
+    };
+
+    EXPECT_EQ(site.RunJob().Passed(), ByEngine(0b1111, 0b1111, 0b1101));
+    EXPECT_FALSE(site.Part(1).Programmed(2, 0));
+    EXPECT_THAT(site.Part(1).Records().rows_out_of_range, IsEmpty());
+}
+
+TEST_P(BlockWithoutAPlace, IsPassedOverWithoutDataAndHidesNoFailureOfTheBlockBefore)
+{
+    for (const uint8_t sockets : {0b0010, 0b1111}) {
+        ScriptedSite site(GetParam());
+        site.script.move = [&](uint32_t block, uint32_t* phys) {
+            for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)
+                phys[socket] = block == 2 && (sockets >> socket & 1) != 0 ? NOWHERE : phys[socket];
+        };
+        for (uint32_t page = 0; page < site.device.pages_per_block; ++page)
+            site.GiveOwnPage(2, page, ~sockets);
+
+        ASSERT_THAT(site.RunJob(), AllPass());
+        EXPECT_TRUE(site.IsErased(1, 2));
+        EXPECT_TRUE(site.Holds(1, 3, 3));
+
+        site.Select({{0, 2}});
+        site.Part(1).Faults().failing_program = {{1, 7}};
+        EXPECT_THAT(site.ProgramOnly(),
+                    FailsOnly(1, ProgramFailureAt(ByEngine<PageAddress>({2, 0}, {1, 8}, {1, 7}))));
+    }
+}
+
+TEST(MarkInTheImage, EndsTheJobBeforeThePageIsWrittenUnlessTheCheckIsOff)
+{
+    for (const Engine engine : {Engine::Cpu, Engine::Sequencer}) {
+        ScriptedSite site(engine);
+        site.image->Put(4, 1, site.device.main_bytes, ZERO);
+
+        const char* details =
+            "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n";
+        EXPECT_THAT(site.ProgramOnly().error, IsError(553, details));
+        EXPECT_THAT(site.firmware.event_log,
+                    testing::IsSupersetOf(
+                        {"Datafile has invalid bad block mark: blk=4, page=1\n", details}));
+        EXPECT_FALSE(site.Part(0).Programmed(4, 1));
+
+        site.firmware.settings["Check BB Marker In DataFile"] = 0;
+        site.Initialize();
+        EXPECT_FALSE(site.ProgramOnly().error);
+        EXPECT_TRUE(site.Holds(0, 4, 4));
+    }
+}
+
+TEST(MarkInTheImage, IsLookedForWhereTheDeviceOrTheSchemeHasIt)
+{
+    const std::vector<uint16_t> ENDLESS(40, BBMARK_CHK_HIBYTE); // longer than the spare area
+    const struct {
+        const char* name;
+        uint32_t bus_width;
+        std::vector<uint16_t> codes;
+        std::vector<uint32_t> zeroed; // spare bytes of page 0
+        const char* error;
+    } CASES[] = {
+        {"beside the mark", 8, {}, {1, 5}, nullptr},
+        {"either byte of a word", 16, {}, {1}, "m_DataWidth = 16"},
+        {"low byte only", 16, {3, 15}, {0}, nullptr},
+        {"low byte", 16, {3, 15}, {1}, "blk=2, page=0 BBmark != NULL i =  1\n"},
+        {"one alternative is left", 16, {1, 0, 5, 15}, {0, 5}, nullptr},
+        {"no alternative is left", 16, {1, 0, 5, 15}, {0, 4}, "i =  3\n"},
+        {"all required are there", 8, {4, 0, 4, 15}, {1}, nullptr},
+        {"one required is missing", 8, {4, 0, 4, 0, 15}, {2}, "i =  3\n"},
+        {"codes past the spare area",
+         16,
+         ENDLESS,
+         {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
+          32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62},
+         "i =  32\n"},
+    };
+
+    for (const auto& given : CASES) {
+        SCOPED_TRACE(given.name);
+        TestDevice device = SHORT_BLOCKS;
+        device.bus_width = given.bus_width;
+        ScriptedSite site(Engine::Sequencer, device);
+        site.script.mark_codes = given.codes;
+        site.image->Put(2, 1, 0, site.BlankPage()); // what a list would find if it ran on
+        for (const uint32_t byte : given.zeroed)
+            site.image->Put(2, 0, device.main_bytes + byte, ZERO);
+
+        if (given.error != nullptr)
+            EXPECT_THAT(site.RunJob().error, IsError(553, HasSubstr(given.error)));
+        else
+            EXPECT_THAT(site.RunJob(), AllPass());
+    }
+}
+
+TEST(MarkInTheImage, OfASocketsOwnPageNamesTheSocket)
+{
+    ScriptedSite site(Engine::Cpu);
+    site.script.mark_codes = {BBMARK_CHK_LOBYTE_ALL, BBMARK_CHK_END};
+    PageBytes marked(site.device.PageBytes(), 0x00);
+    site.script.edits.push_back([&](Script::Page asked) {
+        asked.mode = BadBlockMgr::DATA_MODE_SET;
+        asked.data[0] = nullptr;
+        asked.data[2] = marked.data();
+    });
+
+    EXPECT_THAT(
+        site.ProgramOnly().error,
+        IsError(
+            553,
+            "Datafile has invalid bad block mark: blk=0, page=0 skt=2 BBmark != NULL i =  1\n"));
+}
