@@ -179,7 +179,7 @@ TEST_P(WholeJob, AStopAtAnyPointEndsCleanlyAndTheJobCanBeRunAgain)
 {
     ScriptedSite site(GetParam());
     InsertPartsWithBadBlocks(site);
-    site.Select({{0, 7}}); // erasing goes by device blocks
+    site.Select({{0, 11}}); // erasing goes by device blocks
     site.script.pre_programmed = {4};
     site.firmware.settings["forcely close safety ID check"] = 1;
 
