@@ -18,6 +18,11 @@ protected:
         int status = 0;
         std::string out;
         std::string err;
+
+        friend void PrintTo(const Outcome& outcome, std::ostream* stream)
+        {
+            *stream << "status " << outcome.status << '\n' << outcome.out << outcome.err;
+        }
     };
 
     RunnerTest()

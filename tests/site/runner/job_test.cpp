@@ -1,0 +1,168 @@
+// Whole jobs, from the job file to the verdicts, the exit status and the files.
+#include "tests/site/runner/RunnerTest.h"
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t PAGE = 2112;
+constexpr size_t BLOCK = 64 * PAGE;
+
+const std::string IMAGE = "image = 'image.bin'\nblocks = [[0, 3]]\n";
+const std::string SKIP = "[settings]\n'Bad block handling type' = 1\n";
+const std::string ERASED_BLOCK(BLOCK, '\xFF');
+const std::string BAD_BLOCK = std::string(2 * PAGE, '\0') + ERASED_BLOCK.substr(2 * PAGE);
+
+std::string BlockOf(char letter)
+{
+    std::string block = ERASED_BLOCK;
+    for (size_t page = 0; page < 64; ++page)
+        block.replace(page * PAGE, 2048, 2048, letter);
+    return block;
+}
+
+class Job : public RunnerTest {
+protected:
+    Job() { WriteFile("image.bin", BlockOf('a') + BlockOf('b')); }
+
+    // Without printing a megabyte if it does not.
+    bool FileHolds(const std::string& name, const std::string& contents) const
+    {
+        return ReadFile(name) == contents;
+    }
+};
+
+TEST_F(Job, ADumpHoldsThePartAndALaterJobReadsTheImageFromIt)
+{
+    EXPECT_THAT(Run(IMAGE + SKIP + "[socket.2]\nfile = 'two.nand'\nbad_blocks = [1]\n"),
+                FieldsAre(0, "socket 2: pass\n", HasSubstr("Skt2")));
+    const std::string dump = BlockOf('a') + BAD_BLOCK + BlockOf('b');
+    EXPECT_TRUE(FileHolds("two.nand", dump));
+
+    fs::permissions(folder / "two.nand", fs::perms(0640));
+    EXPECT_THAT(Run("operations = ['read']\nread_to = 'back.bin'\nblocks = [[1, 2]]\n" + SKIP +
+                    "[socket.4]\n[socket.3]\nfile = 'two.nand'\n"),
+                FieldsAre(0, "socket 3: pass\nsocket 4: pass\n", _));
+    EXPECT_TRUE(FileHolds("back.bin", ERASED_BLOCK + BlockOf('b') + ERASED_BLOCK));
+    EXPECT_TRUE(FileHolds("two.nand", dump));
+    EXPECT_EQ(fs::status(folder / "two.nand").permissions(), fs::perms(0640));
+}
+
+TEST_F(Job, EachFaultFailsItsOwnSocketOnEachEngine)
+{
+    const std::map<std::string, std::string> FPGAS = {
+        {"cpu", "standard FPGA"}, {"sequencer", "accelerated FPGA"}, {"stream", "Nand-TW FPGA"}};
+    for (const auto& [engine, fpga] : FPGAS) {
+        SCOPED_TRACE(engine);
+        const Outcome outcome = Run(IMAGE + "engine = '" + engine + "'\n" + SKIP +
+                                    "[socket.1]\nid = [0x01, 0xDA]\n"
+                                    "[socket.2]\nfailing_erase = [2]\n"
+                                    "[socket.3]\nfile = '" +
+                                    engine +
+                                    ".nand'\n"
+                                    "[socket.4]\nfailing_program = [[1, 5]]\n");
+
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_THAT(outcome.out, MatchesRegex("socket 1: fail idcheck\n"
+                                              "socket 2: fail erase at block 2 page 0\n"
+                                              "socket 3: pass\n"
+                                              "socket 4: fail program at block 1 page [56]\n"));
+        EXPECT_THAT(outcome.err, HasSubstr(fpga));
+        EXPECT_TRUE(FileHolds(engine + ".nand", BlockOf('a') + BlockOf('b')));
+    }
+}
+
+TEST_F(Job, AFlippedBitFailsTheVerifyButIsNotSaved)
+{
+    const Outcome outcome = Run(IMAGE + "operations = ['program', 'verify']\n" + SKIP +
+                                "[socket.1]\nfile = 'one.nand'\nflipped_bits = [[1, 5, 100, 3]]\n");
+
+    EXPECT_THAT(outcome, FieldsAre(1, StartsWith("socket 1: fail verify at block 1 page "), _));
+    EXPECT_TRUE(FileHolds("one.nand", BlockOf('a') + BlockOf('b')));
+}
+
+TEST_F(Job, AnErrorOfTheModulePassesNoSocketAndWritesNoRead)
+{
+    const Outcome outcome = Run("operations = ['read']\nread_to = 'back.bin'\n[socket.1]\n");
+
+    EXPECT_THAT(
+        outcome,
+        FieldsAre(
+            3, "socket 1: incomplete\n",
+            ContainsRegex(
+                "\nerror 553 at BadBlockMgr:[0-9]+: Missing parameter: Bad block handling type\n")));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin")));
+}
+
+TEST_F(Job, TheConsoleAndTheProgressAreShownOnlyWhenWanted)
+{
+    const std::string job = JobPath("operations = ['idcheck']\n" + SKIP + "[socket.1]\n");
+    const auto console = HasSubstr("StdNand::PowerDown()\n");
+    const auto progress = HasSubstr("\r\x1B[Kidcheck");
+
+    EXPECT_THAT(RunWith({job}).err, AllOf(Not(console), Not(progress)));
+    EXPECT_THAT(RunWith({"--console", job}).err, AllOf(console, Not(progress)));
+    EXPECT_THAT(RunWith({job}, true).err, AllOf(Not(console), progress, EndsWith("\r\x1B[K")));
+}
+
+TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
+{
+    WriteFile("one.nand", BlockOf('x'));
+    const std::string job = JobPath(IMAGE + SKIP +
+                                    "[socket.1]\nfile = 'one.nand'\nbad_blocks = [9]\n"
+                                    "[socket.2]\nfile = 'two.nand'\n");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit nearly_full = {3 * BLOCK, before.rlim_max};
+
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &nearly_full), 0);
+    const Outcome outcome = RunWith({job});
+    setrlimit(RLIMIT_FSIZE, &before);
+
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_THAT(outcome.err, ContainsRegex("nandsite: cannot write .*one.nand: File too large\n"));
+    EXPECT_TRUE(FileHolds("one.nand", BlockOf('x')));
+    EXPECT_THAT(Files(),
+                ElementsAre(Key("image.bin"), Key("one.nand"), Pair("two.nand", 2 * BLOCK)));
+}
+
+// Presses Ctrl-C when it is shown a text.
+class Impatient : public std::stringbuf {
+public:
+    explicit Impatient(std::string cue) : m_cue(std::move(cue)) {}
+
+private:
+    std::streamsize xsputn(const char* text, std::streamsize length) override
+    {
+        if (std::string_view(text, length).find(m_cue) != std::string_view::npos)
+            std::raise(SIGINT);
+        return std::stringbuf::xsputn(text, length);
+    }
+
+    std::string m_cue;
+};
+
+TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
+{
+    std::string image = BlockOf('a');
+    image.resize(16 * BLOCK, '\xFF');
+    WriteFile("image.bin", image + BlockOf('b'));
+    const std::string job = JobPath("image = 'image.bin'\nblocks = [[0, 0], [16, 16]]\n" + SKIP +
+                                    "[socket.1]\nfile = 'one.nand'\n");
+    Impatient terminal("program: block 16");
+    std::ostream err(&terminal);
+    std::ostringstream out;
+
+    EXPECT_EQ(site::RunNandsite({"--console", job}, out, err, true), 130);
+
+    EXPECT_EQ(out.str(), "socket 1: incomplete\n");
+    EXPECT_THAT(terminal.str(), HasSubstr("StdNand::PowerDown()\n"));
+    EXPECT_TRUE(FileHolds("one.nand", BlockOf('a')));
+}
+
+} // namespace
