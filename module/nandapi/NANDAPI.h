@@ -95,9 +95,8 @@ public:
     void PerSocketWrite(const SocketUnits& units);
 
     // Read cycles that answer the sockets which differ, in the bits that the compare-mask register
-    // leaves open: from the compare register, from `expected`, or each from its own unit.
+    // leaves open: from the compare register, or each from its own unit.
     uint16_t GangRead() { return platform::Read16(m_DATA_REG); }
-    uint16_t GangCompare(uint16_t expected);
     uint16_t PerSocketCompare(const SocketUnits& expected);
 
     // What a socket delivered in the last read cycle.
@@ -314,12 +313,6 @@ inline void NANDHardwareAPI::AddressCycle(uint32_t bytes)
 inline void NANDHardwareAPI::PerSocketWrite(const SocketUnits& units)
 {
     WithSocketData(units, [this] { GangWrite(0); });
-}
-
-inline uint16_t NANDHardwareAPI::GangCompare(uint16_t expected)
-{
-    platform::Write16(m_COMPARE_REG, expected);
-    return GangRead();
 }
 
 inline uint16_t NANDHardwareAPI::PerSocketCompare(const SocketUnits& expected)

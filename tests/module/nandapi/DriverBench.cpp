@@ -89,8 +89,9 @@ void DriverBench::AwaitReady()
 {
     constexpr uint16_t READY = 0x40;
     fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY));
+    fpga.Write16(reg::COMPARE, READY);
     driver.CommandCycle(0x70);
-    for (int polls = 0; driver.GangCompare(READY) != 0; ++polls)
+    for (int polls = 0; driver.GangRead() != 0; ++polls)
         ASSERT_LT(polls, 1000);
     fpga.Write16(reg::COMPARE_MASK, m_bus_width == 8 ? 0xFF00 : 0);
 }

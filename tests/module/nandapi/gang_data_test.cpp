@@ -73,7 +73,8 @@ TEST_P(GangData, EachSocketTakesAndComparesItsOwnUnits)
     EXPECT_EQ(bench.driver.PerSocketCompare({0x10, 0x21, 0x32, 0x43}), 0);
     EXPECT_EQ(bench.driver.PerSocketCompare({0x54, 0x64, 0x76, 0x87}), 0b0010);
     EXPECT_EQ(bench.driver.ReadBack(1), 0x65);
-    EXPECT_EQ(bench.driver.GangCompare(0x98), 0);
+    bench.fpga.Write16(reg::COMPARE, 0x98);
+    EXPECT_EQ(bench.driver.GangRead(), 0);
     EXPECT_EQ(bench.driver.SingleSocketRead(), 0xA9);
 }
 
