@@ -73,7 +73,8 @@ bool StdNand::RunScan(Scan& scan)
     return ResetDevice() == 0 && !scan.timed_out;
 }
 
-// Parts that need commands repeated may answer the ID wrongly right after a bad block.
+// False when no socket is left. Parts that need their commands repeated are not asked for their ID
+// right after a bad block.
 bool StdNand::ScanIDCheck(Scan& scan, const char* prefix, bool pulse_first)
 {
     if (HasFlag4(RSV4_REISSUE_CMD) && std::exchange(scan.bad_mark_seen, false))
@@ -85,7 +86,7 @@ bool StdNand::ScanIDCheck(Scan& scan, const char* prefix, bool pulse_first)
     return IDCheckNoDieSwitch(prefix);
 }
 
-// Drives the data lines high, so that a socket whose part does not answer reads as erased.
+// In legacy pin mode the engine drives the data lines high before the scan reads them.
 void StdNand::PrechargeDataLines() const
 {
     m_NandAPI_p->SetDataPins(ERASED_WORD, true);

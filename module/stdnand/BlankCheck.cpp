@@ -43,7 +43,7 @@ int StdNand::BlankCheckBlocks(const std::optional<BlockWindow>& steering, uint32
     for (uint32_t block = 0; block < blocks && result == ALG_RESULT_OK; ++block) {
         if (!m_FlashAPI_p->SectorEnableGet(SECTOR_PROGRAM, first_sector + block))
             continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0)
+        if (StopRequested())
             return ALG_RESULT_ABORTED;
 
         const uint8_t sockets = steering ? SocketsToBlankCheck(*steering, block) : ALL_SOCKETS;
@@ -101,7 +101,7 @@ int StdNand::BlankCheck_SM()
         dbgprintf("StdNand::BlankCheck_SM() - Checking %d device pages per device block\n", pages);
 
     const bool reset_failed = ResetDevice() != 0;
-    if (m_FlashAPI_p->SysEvtChk() != 0)
+    if (StopRequested())
         return ALG_RESULT_ABORTED;
     if (reset_failed)
         return ALG_RESULT_BLANK_FAIL;

@@ -258,10 +258,10 @@ int StdNand::PageProgramDut(int socket, uint32_t block, const uint32_t* die_bloc
     }};
     ChipPulse();
 
-    const int polls = static_cast<int>(m_DevParms_p->program_timeout);
+    const int polls = ProgramPolls();
     if (BlkAddSet(PROGRAM_SETUP, false, block, die_blocks, page, polls) != 0)
         return PAGE_BUSY;
-    if (!insist && m_FlashAPI_p->SysEvtChk() != 0)
+    if (!insist && StopRequested())
         return PAGE_STOPPED;
 
     PageProgramGang(data, words);

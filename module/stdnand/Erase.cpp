@@ -37,7 +37,7 @@ int StdNand::EraseFullDevice()
 // Erasing a bad block loses its factory mark for good. Only a job without a scheme does that.
 int StdNand::EraseDeviceBlock(uint32_t block)
 {
-    if (m_FlashAPI_p->SysEvtChk() != 0)
+    if (StopRequested())
         return ALG_RESULT_ABORTED;
     const SocketScope good(*this, m_BBSchemeId == SCHEME_NONE ? ALL_SOCKETS : ~BadSockets(block));
     const BlockPlace place = PlaceOfDeviceBlock(block);
@@ -53,7 +53,7 @@ int StdNand::EraseUsingBBM()
     for (uint32_t block = 0; block < blocks && result == ALG_RESULT_OK; ++block) {
         if (!m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock))
             continue;
-        if (m_FlashAPI_p->SysEvtChk() != 0)
+        if (StopRequested())
             return EndErasePass(ALG_RESULT_ABORTED);
         const BlockPlace place = PlaceOf(block);
         result =

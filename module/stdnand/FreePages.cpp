@@ -24,7 +24,7 @@ void StdNand::CheckBlockFreePages(ImagePageInfo& window, uint32_t block)
 // A page without data common to all sockets is never free.
 void StdNand::CheckPageFree(const uint8_t* data, uint32_t block, uint32_t page, uint32_t words)
 {
-    const bool is_free = data != nullptr && IsBlank(data, BytesOf(words));
+    const bool is_free = data != nullptr && IsBlank({data, BytesOf(words)});
 
     const uint32_t index = block * m_PagesPerBlk + page;
     const uint8_t bit = 1 << (index % CHAR_BIT);

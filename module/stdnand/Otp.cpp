@@ -84,7 +84,7 @@ int StdNand::ServeOTPSector(OTP_ACCESS_E access, int index, const ImagePageInfo*
     const BlockPlace place = PlaceOf(entry.block);
 
     const bool programs = access == OTP_PROGRAM;
-    if ((programs || access == OTP_VERIFY) && !IsBlank(data, BytesOf(sector.size)) &&
+    if ((programs || access == OTP_VERIFY) && !IsBlank({data, BytesOf(sector.size)}) &&
         !FailUnmapped(programs ? PROGRAM : VERIFY, entry.block, place.Unmapped() & LiveSockets()))
         return programs ? ALG_RESULT_PROGRAM_FAIL : ALG_RESULT_VERIFY_FAIL;
 

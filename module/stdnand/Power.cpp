@@ -159,7 +159,7 @@ void StdNand::FinishPowerCycle()
     }
     SwitchToDie(0);
     ResetDevice();
-    if (m_bBadBlocksKnown && m_bCheckBBMarkerInDataFile && m_FlashAPI_p->SysEvtChk() == 0)
+    if (m_bBadBlocksKnown && m_bCheckBBMarkerInDataFile && !StopRequested())
         CheckMarksUnchanged();
 }
 

@@ -19,7 +19,7 @@ int StdNand::Read(ImagePageInfo& window)
 
     int result = ALG_RESULT_OK;
     for (uint32_t block = window.beg_block; block < end && result == ALG_RESULT_OK; ++block) {
-        if (m_FlashAPI_p->SysEvtChk() != 0) {
+        if (StopRequested()) {
             result = ALG_RESULT_ABORTED;
             break;
         }

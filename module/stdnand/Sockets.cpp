@@ -231,25 +231,17 @@ StdNand::BlockPlace StdNand::PlaceOfDeviceBlock(uint32_t device_block)
     return place;
 }
 
-bool StdNand::IsBlank(const uint8_t* data, uint32_t bytes)
-{
-    return std::all_of(data, data + bytes, [](uint8_t byte) { return byte == ERASED_BYTE; });
-}
-
 bool StdNand::RejectUnmappedData(DEV_OP_E op, ImagePageInfo& window, uint32_t block,
                                  const BlockPlace& place, bool streamed)
 {
     const uint8_t unmapped = place.Unmapped() & LiveSockets();
     uint8_t losing_data = 0;
     for (uint32_t page = 0; page < m_PagesPerBlk && losing_data != unmapped; ++page) {
-        const uint32_t bytes = BytesOf(m_bb_mgr_p->NumWordsProgPerPageGet(block, page));
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_GANG;
-        uint8_t* data[MAX_SOCKET_NUM] = {};
-        m_bb_mgr_p->PageDataGet(block, page, mode, data, window);
-
+        const PageData content = FetchPage(window, block, page);
         for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-            const uint8_t* const own = HasSocket(unmapped, s) ? DataOf(mode, data, s) : nullptr;
-            if (own != nullptr && (streamed || !IsBlank(own, bytes)))
+            const uint8_t* const own = DataOf(content.mode, content.data, s);
+            if (HasSocket(unmapped, s) && own != nullptr &&
+                (streamed || !IsBlank({own, BytesOf(content.words)})))
                 losing_data |= 1 << s;
         }
     }

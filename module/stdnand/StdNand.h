@@ -213,7 +213,6 @@ private:
     bool RejectUnmappedData(DEV_OP_E op, ImagePageInfo& window, uint32_t block,
                             const BlockPlace& place, bool streamed = false);
     bool FailUnmapped(DEV_OP_E op, uint32_t block, uint8_t sockets);
-    static bool IsBlank(const uint8_t* data, uint32_t bytes);
 
     // Runs `step` on each die that holds the block, until one answers nonzero, which is the result.
     // Only the sockets whose block is on that die take part, so a block outside the device is never

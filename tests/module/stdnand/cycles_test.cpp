@@ -1,4 +1,6 @@
 // What the parts hear on the bus, by address style and by the flags of the device record.
+#include "platform/host/Processor.h"
+#include "site/fpga/RegisterMap.h"
 #include "tests/module/stdnand/OwnScheme.h"
 
 using namespace testing;
@@ -88,6 +90,71 @@ TEST(BusCycles, AChipEnablePulseFollowsTheCommandWhereTheRecordAsksForIt)
 
     // Four pages, and the read of the closing reset.
     EXPECT_EQ(pulses_in_a_read(RSV2_CE_PULSE_AFTER_CMD) - pulses_in_a_read(0), 5);
+}
+
+// A job that writes zeros into block 3 of socket 0, which is bad, already while it scans.
+void PrepareZeroing(TestSite& site)
+{
+    site.firmware.settings["Fill00 to Initial BB"] = 1;
+    site.Part(0).MarkBad(3);
+    site.Part(0).TraceCycles(true);
+    site.Initialize();
+}
+
+TEST(BusCycles, FlagsChangeWhatSurroundsABadBlock)
+{
+    const struct {
+        TestDevice device;
+        const char* cycles;
+    } cases[] = {
+        {TINY, "30 70 00 70 80 @00 @00 @0C @00 @00 10 70 70 80 @00 @00 @0D @00 @00 10 70 90 "},
+        {WithFlags(TINY, 0, RSV3_RESET_BEFORE_PROGRAM), "10 70 70 FF 70 80 @00 @00 @0D "},
+        // No ID check before block 4.
+        {WithFlags(TINY, 0, 0, RSV4_REISSUE_CMD), "70 00 @00 @08 @10 "},
+    };
+    for (const auto& c : cases) {
+        TestSite site(c.device, Engine::Cpu);
+        PrepareZeroing(site);
+        site.PowerUp();
+        EXPECT_NE(Heard(site.Part(0)).find(c.cycles), std::string::npos) << c.cycles;
+    }
+}
+
+// Stands between the processor and the FPGA, and counts the bus cycles made with interrupts off.
+struct QuietCycles : platform::host::Bus {
+    explicit QuietCycles(site::Fpga& behind) : fpga(behind) {}
+
+    void Write16(uint32_t address, uint16_t value) override
+    {
+        count += address == site::reg::GANG_DATA && platform::host::processor.interrupts_masked;
+        fpga.Write16(address, value);
+    }
+    uint16_t Read16(uint32_t address) override { return fpga.Read16(address); }
+    uint32_t Read32(uint32_t address) override { return fpga.Read32(address); }
+    void Write32(uint32_t address, uint32_t value) override { fpga.Write32(address, value); }
+    void WriteWords(uint32_t, const uint8_t*, size_t) override {}
+    void ReadWords(uint32_t, uint8_t*, size_t) override {}
+    uint32_t ReadImmr() override { return fpga.ReadImmr(); }
+
+    site::Fpga& fpga;
+    size_t count = 0;
+};
+
+TEST(BusCycles, InterruptsAreOffOnlyForTheCyclesThatTheRecordNames)
+{
+    for (const uint32_t flags : {0u, RSV2_IRQ_OFF_ADDR, RSV2_IRQ_OFF_DATA}) {
+        TestSite site(WithFlags(TINY, flags), Engine::Cpu);
+        PrepareZeroing(site);
+        QuietCycles quiet(site.fpga);
+        const platform::host::BusAttachment attached(quiet);
+        site.PowerUp();
+
+        const size_t address_cycles = std::ranges::count(Heard(site.Part(0)), '@');
+        EXPECT_EQ(quiet.count, flags == RSV2_IRQ_OFF_ADDR ? address_cycles
+                               : flags != 0               ? 2 * TINY.PageBytes()
+                                                          : 0);
+        EXPECT_FALSE(platform::host::processor.interrupts_masked);
+    }
 }
 
 } // namespace
