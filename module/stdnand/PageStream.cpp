@@ -9,6 +9,11 @@ constexpr uint32_t UNIT_BYTES = 512;
 // first units of a pass are already there.
 constexpr uint32_t BUFFER_BYTES = NANDHardwareAPI::TW_IDLE_PAGES * UNIT_BYTES;
 
+constexpr uint32_t GetNum512bPages(uint32_t bytes)
+{
+    return (bytes + UNIT_BYTES - 1) / UNIT_BYTES;
+}
+
 } // namespace
 
 PageStream::PageStream(NANDHardwareAPI& engine, uint32_t page_bytes, uint32_t pages_per_block)
@@ -27,7 +32,7 @@ void PageStream::Request()
     if (fill <= m_limit)
         return;
 
-    const uint32_t units = (fill - m_limit + UNIT_BYTES - 1) / UNIT_BYTES;
+    const uint32_t units = GetNum512bPages(fill - m_limit);
     m_engine.SD_MassStorageWaitDone();
     m_engine.SD_MassStorageLoad(static_cast<int>(units));
     m_limit += units * UNIT_BYTES;

@@ -304,7 +304,6 @@ private:
 
     void SetChipECC(uint8_t state) { m_ChipECCState = state; }
     uint8_t QueryExpOnChipECCState(int block);
-    static constexpr int GetNum512bPages(int bytes) { return (bytes + 511) / 512; }
 
     // ---- Settings (Initialize.cpp)
 

@@ -208,6 +208,20 @@ TEST_P(CountedBitErrors, ASocketsOwnPageIsChargedOnce)
     EXPECT_THAT(site.ProgramAndVerify(), FailsOnly(1, "fail verify at block 4 page 2"));
 }
 
+TEST_P(CountedBitErrors, PagesWithUpToFourWrongBitsAreCountedForTheEventLog)
+{
+    site.firmware.settings["Debug Messages in Eventlog"] = 1;
+    site.GiveOwnPage(1, 3);
+    site.FlipBits(1, {1, 3}, 3);
+    site.FlipBits(1, {2, 2}, 1);
+    site.FlipBits(1, {2, 3}, 1);
+    site.FlipBits(1, {4, 2}, 4);
+    site.FlipBits(1, {4, 3}, 5);
+
+    EXPECT_THAT(site.ProgramAndVerify(), AllPass());
+    EXPECT_THAT(site.EventLog(), HasSubstr("BitErrors Skt3-> 1:002 2:000 3:001 4:001\n"));
+}
+
 TEST_P(CountedBitErrors, AMismatchWithoutACountFailsAlsoBesideASocketThatHasOne)
 {
     site.FlipBits(0, {1, 3}, 1);
