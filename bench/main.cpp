@@ -5,10 +5,12 @@
 //     nandsite_bench NANDSITE FOLDER-FOR-THE-JOB-FILES
 #include "site/runner/JobFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -51,6 +53,15 @@ struct Measurement {
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The shortest time and the largest peak. In a virtual machine the first run to need much memory
+// also waits for the host to supply it, which can double its time.
+Measurement OfThreeRuns(const std::function<Measurement()>& run)
+{
+    const Measurement a = run(), b = run(), c = run();
+    return {std::min({a.seconds, b.seconds, c.seconds}),
+            std::max({a.peak_mib, b.peak_mib, c.peak_mib})};
 }
 
 fs::path ImagePath(const fs::path& folder, uint32_t blocks)
@@ -105,7 +116,7 @@ Measurement Run(std::string program, std::string job)
     return {SecondsSince(start), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
-double BaselineSeconds(const fs::path& image)
+Measurement RunBaseline(const fs::path& image)
 {
     std::vector<char> source(fs::file_size(image));
     std::ifstream(image, std::ios::binary).read(source.data(), std::ssize(source));
@@ -119,7 +130,7 @@ double BaselineSeconds(const fs::path& image)
         if (std::memcmp(copy.data(), source.data(), source.size()) != 0)
             throw std::runtime_error("the baseline's copy differs");
     }
-    return SecondsSince(start);
+    return {SecondsSince(start)};
 }
 
 void Report(const Case& job, const Measurement& measured, double baseline)
@@ -141,11 +152,12 @@ void Bench(const fs::path& nandsite, const fs::path& folder)
     // The baseline comes last: a child's peak memory starts from its parent's.
     std::vector<Measurement> measurements;
     for (const Case& job : CASES)
-        measurements.push_back(Run(nandsite, WriteJob(folder, job)));
-    const double baseline = BaselineSeconds(ImagePath(folder, FULL));
+        measurements.push_back(OfThreeRuns([&] { return Run(nandsite, WriteJob(folder, job)); }));
+    const double baseline =
+        OfThreeRuns([&] { return RunBaseline(ImagePath(folder, FULL)); }).seconds;
     fs::remove(ImagePath(folder, FULL));
 
-    std::printf("baseline: %.2f s\n", baseline);
+    std::printf("baseline: %.2f s; every time is the best of three\n", baseline);
     std::printf("engine     blocks  selected  seconds  x baseline  limit  peak MiB  limit\n");
     for (size_t index = 0; index < measurements.size(); ++index)
         Report(CASES[index], measurements[index], baseline);
