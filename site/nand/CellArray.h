@@ -13,6 +13,10 @@ public:
 
     const PageStore::Page& Page(PageAddress address) const;
     bool Programmed(PageAddress address) const { return Find(address) != nullptr; }
+    bool Programmed(uint32_t block) const
+    {
+        return block < m_blocks.size() && !m_blocks[block].empty();
+    }
 
     // One more than the last block that holds anything but 0xFF.
     uint32_t UsedBlocks() const;

@@ -46,6 +46,7 @@ public:
 
     // Since its last erase, if only with 0xFF; or loaded with data.
     bool Programmed(uint32_t block, uint32_t page) const;
+    bool Programmed(uint32_t block) const { return m_array.Programmed(block); } // any page of it
 
     // One more than the last block that holds anything but 0xFF.
     uint32_t UsedBlocks() const { return m_array.UsedBlocks(); }
