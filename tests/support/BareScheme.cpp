@@ -87,19 +87,5 @@ std::array<PageBytes, MAX_SOCKET_NUM> BareScheme::PagesFor(uint32_t block, uint3
 
 std::string BareScheme::Selected(SECTOR_KIND_E kind)
 {
-    const auto selected = [&](uint32_t block) {
-        return block < params.dev_blocks && firmware.SectorEnableGet(kind, block) != 0;
-    };
-    std::string runs;
-    for (uint32_t block = 0; block < params.dev_blocks; ++block) {
-        if (!selected(block))
-            continue;
-        const uint32_t first = block;
-        while (selected(block + 1))
-            ++block;
-        runs += (runs.empty() ? "" : " ") + std::to_string(first);
-        if (block > first)
-            runs += "-" + std::to_string(block);
-    }
-    return runs;
+    return SelectedRuns(firmware, params.dev_blocks, kind);
 }

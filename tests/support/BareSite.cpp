@@ -34,3 +34,22 @@ std::string EventLogOf(const site::Firmware& firmware)
         log += entry.ends_with('\n') ? entry : entry + '\n';
     return log;
 }
+
+std::string SelectedRuns(site::Firmware& firmware, uint32_t blocks, SECTOR_KIND_E kind)
+{
+    const auto selected = [&](uint32_t block) {
+        return block < blocks && firmware.SectorEnableGet(kind, block) != 0;
+    };
+    std::string runs;
+    for (uint32_t block = 0; block < blocks; ++block) {
+        if (!selected(block))
+            continue;
+        const uint32_t first = block;
+        while (selected(block + 1))
+            ++block;
+        runs += (runs.empty() ? "" : " ") + std::to_string(first);
+        if (block > first)
+            runs += "-" + std::to_string(block);
+    }
+    return runs;
+}

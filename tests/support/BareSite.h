@@ -18,3 +18,6 @@ void ExpectBuffersReturned(const site::Firmware& firmware);
 
 // The event log as one text, an entry on each line.
 std::string EventLogOf(const site::Firmware& firmware);
+
+// Which of the first `blocks` blocks are selected, as in "0-89 100-479".
+std::string SelectedRuns(site::Firmware& firmware, uint32_t blocks, SECTOR_KIND_E kind);

@@ -1,0 +1,74 @@
+// The table of schemes: a row is the plain data of one small job that a scheme must get right.
+//
+// Each family keeps its rows in tests/module/schemes/<family>/*rows.cpp:
+//
+//     const SchemeRows ROWS = {
+//         {.id = 1, .name = "Skip Bad Blocks"},
+//         {.id = 273, .name = "None_IgnoreBB", .has_budget = false, .streams = false},
+//     };
+//
+// every_scheme_test.cpp gives each row the same checks. SchemeJob.h runs a row for other tests.
+#pragma once
+
+#include "site/firmware/Job.h"
+#include "tests/support/TestImage.h"
+
+using site::Settings;
+using BlockList = std::vector<uint32_t>;
+using BlockRanges = std::vector<site::BlockRange>;
+
+// The factory-bad blocks of each part, by socket index. Parts past the list's end have none.
+using BadBlockPatterns = std::vector<BlockList>;
+
+struct SchemeRow {
+    uint32_t id = 0;
+    std::string name;    // as registered
+    std::string variant; // tells further rows of an id apart; letters, digits and '_'
+
+    // The compiled device, unless the scheme cannot serve it.
+    TestDevice device = TestDevice::FullSize();
+    Settings settings;
+
+    // What the job selects, before the scheme has its say. Every block costs time.
+    BlockRanges blocks = {{0, 3}};
+
+    // The image: these blocks (without any: the selected ones) get main areas unlike each other,
+    // and then `image` puts in what the scheme looks for.
+    BlockRanges filled;
+    std::function<void(TestImage&)> image;
+
+    // Four parts that pass. Their bad blocks should lie in the way of the data and the tables.
+    BadBlockPatterns bad_blocks = {{}, {1}, {2, 3}, {3, 9}};
+
+    // A part within the general limit on bad blocks that breaks a rule of the scheme's own.
+    BlockList beyond_budget;
+    bool has_budget = true; // false: no number of bad blocks fails a part
+
+    bool streams = true; // false: on the streaming FPGA the job ends with the stream's error
+    bool touches_bad_blocks = false; // true: it means to erase or program them
+
+    // Changed copies.
+    SchemeRow With(const Settings& changes) const;
+    SchemeRow Without(const std::string& setting) const;
+    SchemeRow WithBadBlocks(BadBlockPatterns patterns) const;
+    SchemeRow Selecting(BlockRanges ranges) const;
+    SchemeRow On(TestDevice other) const;
+};
+
+// Constructing one adds its rows to the table.
+struct SchemeRows {
+    SchemeRows(std::initializer_list<SchemeRow> rows);
+};
+
+// Both are for use within tests, when the table is complete. RowOf throws if there is no such row.
+std::vector<SchemeRow> AllRows(); // by id and variant
+SchemeRow RowOf(uint32_t id, std::string_view variant = "");
+
+// "26", or "26_variant".
+std::string LabelOf(const SchemeRow& row);
+
+// `count` blocks in a row.
+BlockList BlockRun(uint32_t first, uint32_t count);
+
+// Both sets of settings; the right one wins.
+Settings operator|(Settings left, const Settings& right);
