@@ -1,0 +1,41 @@
+// The bad-block table page as the i.MX25 and i.MX35 controllers store it: four sectors, each with
+// its own spare bytes, in a page of 2048 + 64 bytes.
+//
+//   528s + 0    512 bytes of the bitmap
+//   528s + 512  7 free bytes: FF, but for the signature in sector 0
+//   528s + 519  9 bytes of Reed-Solomon code over the 519 before them
+//
+// An erased sector is a codeword, so sectors that the bitmap does not reach stay erased.
+#pragma once
+
+#include "module/bbm/MtdBbtPage.h"
+#include "module/ecc/ReedSolomonCodes.h"
+
+constexpr uint32_t NFC_SECTORS = 4;
+constexpr uint32_t NFC_DATA_BYTES = 512;
+constexpr uint32_t NFC_SPARE_BYTES = 16;
+constexpr uint32_t NFC_SECTOR_BYTES = NFC_DATA_BYTES + NFC_SPARE_BYTES;
+constexpr uint32_t NFC_PAGE_BYTES = NFC_SECTORS * NFC_SECTOR_BYTES;
+
+constexpr MtdBbtPage NFC_BBT_PAGE = {
+    .signature_column = NFC_DATA_BYTES,
+    .bitmap = {.run_bytes = NFC_DATA_BYTES, .gap_bytes = NFC_SPARE_BYTES},
+};
+
+using NfcCode = ecc::Code<NFC_SECTOR_BYTES - ecc::NFC_COVERED_BYTES>;
+
+// Computes the sector's code, stores it and answers it.
+NfcCode InsertECCInSector(Bytes page, uint32_t sector);
+void InsertECCInPage(Bytes page);
+
+// The self-check before a table is written: `code` is that of sector 0 with the signature and no
+// bad block yet. Unless it is what the controller computes, posts a line and raises 552.
+void CheckEmptyTableCode(const SchemeKit& scheme, const NfcCode& code, BBT_COPY_E copy);
+
+// A log line whose format ends with the nine bytes of a code.
+template <typename... Leading>
+Text NfcCodeLine(const char* format, const NfcCode& code, Leading... leading)
+{
+    return Text(format, leading..., code[0], code[1], code[2], code[3], code[4], code[5], code[6],
+                code[7], code[8]);
+}
