@@ -157,4 +157,19 @@ TEST(BusCycles, InterruptsAreOffOnlyForTheCyclesThatTheRecordNames)
     }
 }
 
+TEST(BusCycles, TheDataLinesGoHighBeforeSocketsChangeWhereTheRecordAsksForIt)
+{
+    for (const uint32_t flags : {0u, RSV3_FF_BEFORE_DUT_CHANGE}) {
+        // Without a reset after each block the parts stay selected, and see the cycle.
+        TestSite site(WithFlags(TINY, 0, flags | RSV3_RESET_AFTER_ERASE_PASS), Engine::Cpu);
+        site.Part(1).MarkBad(3);
+        site.PowerUp();
+        site.Part(0).TraceCycles(true);
+        site.Run(Operation::Erase);
+        EXPECT_EQ(std::ranges::count(site.Part(0).Records().cycles,
+                                     site::BusCycle{site::BusCycle::Write, 0xFF}) != 0,
+                  flags != 0);
+    }
+}
+
 } // namespace

@@ -180,6 +180,19 @@ TEST(Read, GivesTheImageBackWhereverTheOtherSocketsHaveIt)
     }
 }
 
+TEST(Read, TellsTheFirmwareOfBothPhasesOfEachPageAndOfTheClosingReset)
+{
+    TestSite site(TINY, Engine::Cpu);
+    site.PowerUp();
+    site.firmware.tracing = true;
+    site.RunWindow(Operation::Read, {11, 15}); // the scheme's blocks end with 11
+
+    std::vector<std::string> phases;
+    for (uint32_t i = 0; i < TINY.pages_per_block + 1; ++i)
+        phases.insert(phases.end(), {"ReadPhaseNotify(1)", "ReadPhaseNotify(2)"});
+    EXPECT_EQ(site.firmware.calls, phases);
+}
+
 TEST(Read, APartThatHangsFailsAloneAndTheLastOneIsATimeOut)
 {
     TestSite site(TINY, Engine::Cpu);
@@ -246,6 +259,17 @@ TEST(BlockOutsideTheDevice, IsPassedOverByEraseBlankCheckAndRead)
             EXPECT_EQ(ReadBack(site, 4, 2)[7], 0);
         }
     }
+}
+
+TEST(StartBlock, ShiftsTheFirmwaresSelection)
+{
+    TestDevice device = TINY;
+    device.adjust = [](DeviceTables& tables) { tables.params.start_block = 2; };
+    TestSite site(device, Engine::Cpu);
+    Soil(site);
+    site.Select({{5, 5}});
+    EXPECT_EQ(site.RunJob({Operation::Erase, Operation::BlankCheck}).Passed(), ALL_SOCKETS);
+    EXPECT_THAT(Erases(site, 0), ElementsAre(3, 12, 13, 14, 15));
 }
 
 } // namespace
