@@ -71,7 +71,10 @@ protected:
     void FourPartsPass(SchemeSite& site)
     {
         SCOPED_TRACE("four parts with different bad blocks");
-        ASSERT_EQ(std::set(row.bad_blocks.begin(), row.bad_blocks.end()).size(), MAX_SOCKET_NUM);
+        // No std::set: the PowerPC compiler's library gets < wrong for vectors of 32-bit numbers.
+        ASSERT_EQ(row.bad_blocks.size(), MAX_SOCKET_NUM);
+        for (const BlockList& pattern : row.bad_blocks)
+            ASSERT_EQ(std::ranges::count(row.bad_blocks, pattern), 1);
         site.RunJob();
         ASSERT_TRUE(EndsWithPassing(site, ALL_SOCKETS));
         EXPECT_THAT(site.firmware.event_log, Contains("Bad blocking scheme = " + row.name));
