@@ -11,8 +11,8 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
         cmake --build build/$(1) -j $(JOBS) $(if $(2),--target $(2))
 check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all run bench release sanitize ppc target test test-sanitize test-ppc format check-format clean \
-        host-packages cross-packages
+.PHONY: all run bench bench-schemes same-bytes campaign release sanitize ppc target test \
+        test-sanitize test-ppc format check-format clean host-packages cross-packages
 
 all: host-packages
 	$(call build,release,nandsite)
@@ -26,6 +26,21 @@ examples/firmware.bin: examples/make-image
 bench: all
 	$(call build,release,nandsite_bench)
 	build/release/bench/nandsite_bench build/release/nandsite build/release/bench/jobs
+
+bench-schemes: host-packages
+	$(call build,release,scheme_bench)
+	build/release/bench/scheme_bench
+
+# Every row of the table of schemes must leave the same bytes on both processors.
+same-bytes: release ppc
+	build/release/bench/scheme_survey > build/release/survey.txt
+	qemu-ppc build/ppc/bench/scheme_survey > build/ppc/survey.txt
+	diff build/release/survey.txt build/ppc/survey.txt
+
+# The seeds of the bad-input test, for a longer campaign than the tests' own.
+SEEDS ?= 200
+campaign: sanitize
+	BAD_INPUT_SEEDS=$(SEEDS) $(call check,sanitize) -R BadInput
 
 release sanitize: host-packages
 	$(call build,$@)

@@ -56,6 +56,7 @@ public:
     static void* AlignedBufGet(size_t size, size_t alignment = 4);
     static void AlignedBufFree(void* buffer);
     static uint32_t PoolBuffersInUse();
+    static size_t PoolBytesInUse();
 
     // Raises the error in the firmware. Before one is registered it prints the error and returns.
     static void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message);

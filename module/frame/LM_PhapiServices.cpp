@@ -90,6 +90,11 @@ uint32_t LM_Phapi::PoolBuffersInUse()
     return pPSCurPtrNum;
 }
 
+size_t LM_Phapi::PoolBytesInUse()
+{
+    return pPsElements[pPSCurPtrNum];
+}
+
 void LM_Phapi::ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message)
 {
     if (m_flashapi_p != nullptr)

@@ -63,6 +63,8 @@ int Firmware::SysEvtChk()
 
 int Firmware::SFValueGet(const char* name, uint32_t* value)
 {
+    if (on_setting_asked)
+        on_setting_asked(name);
     const auto* const number = FindSetting<uint32_t>(settings, name);
     if (number != nullptr)
         *value = *number;

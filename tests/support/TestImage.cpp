@@ -23,6 +23,8 @@ TestImage& TestImage::Put(uint32_t block, uint32_t page, uint32_t byte,
                           std::span<const uint8_t> bytes)
 {
     m_image.Write(OffsetOf(block, page) + byte, bytes);
+    if (!bytes.empty())
+        m_written.push_back({OffsetOf(block, page) + byte, bytes.size()});
     return *this;
 }
 

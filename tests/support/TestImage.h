@@ -23,7 +23,16 @@ public:
 
     uint64_t OffsetOf(uint32_t block, uint32_t page = 0) const;
 
+    struct Extent {
+        uint64_t offset = 0;
+        size_t bytes = 0;
+    };
+
+    // Of every Put so far, Fill's too.
+    const std::vector<Extent>& Written() const { return m_written; }
+
 private:
+    std::vector<Extent> m_written;
     site::NandGeometry m_geometry;
     site::SparseImage m_image;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -87,4 +88,9 @@ Settings operator|(Settings left, const Settings& right)
     for (const auto& [name, value] : right)
         left[name] = value;
     return left;
+}
+
+void PrintTo(const SchemeRow& row, std::ostream* out)
+{
+    *out << LabelOf(row);
 }

@@ -47,6 +47,10 @@ struct SchemeRow {
     bool streams = true; // false: on the streaming FPGA the job ends with the stream's error
     bool touches_bad_blocks = false; // true: it means to erase or program them
 
+    // The benchmark has the row select and fill most of the device. This makes such a job sound
+    // and lets it reach that far, where the row's settings or image would not.
+    std::function<void(SchemeRow&)> grow;
+
     // Changed copies.
     SchemeRow With(const Settings& changes) const;
     SchemeRow Without(const std::string& setting) const;
@@ -66,6 +70,7 @@ SchemeRow RowOf(uint32_t id, std::string_view variant = "");
 
 // "26", or "26_variant".
 std::string LabelOf(const SchemeRow& row);
+void PrintTo(const SchemeRow& row, std::ostream* out);
 
 // `count` blocks in a row.
 BlockList BlockRun(uint32_t first, uint32_t count);

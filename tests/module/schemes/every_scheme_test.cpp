@@ -11,11 +11,6 @@
 using namespace site;
 using namespace testing;
 
-void PrintTo(const SchemeRow& row, std::ostream* out)
-{
-    *out << LabelOf(row);
-}
-
 namespace {
 
 AssertionResult SameBytes(const NandPart& part, const NandPart& standard)

@@ -1,0 +1,75 @@
+// Runs every row of the table of schemes once. Standard output has a digest of each row's four
+// parts, and must be the same on every processor. Standard error has the most that any row took of
+// the module's pool and heap. It fails if a row does, or if the heap would not have been enough.
+#include "bench/ModuleHeap.h"
+#include "module/frame/LM_Phapi.h"
+#include "tests/module/schemes/SchemeJob.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+extern "C" const uint32_t __heap_size;
+
+namespace {
+
+// FNV-1a, 64 bits.
+class Digest {
+public:
+    void Add(uint32_t value) { m_value = (m_value ^ value) * 0x100000001B3; }
+    uint64_t Value() const { return m_value; }
+
+private:
+    uint64_t m_value = 0xCBF29CE484222325;
+};
+
+uint64_t DigestOf(const site::NandPart& part)
+{
+    Digest digest;
+    for (const uint32_t block : BlocksWithData(part)) {
+        digest.Add(block);
+        for (uint32_t page = 0; page < part.Geometry().pages_per_block; ++page) {
+            for (const uint8_t byte : part.Page(block, page))
+                digest.Add(byte);
+        }
+    }
+    return digest.Value();
+}
+
+struct Record {
+    size_t bytes = 0;
+    std::string holder = "none";
+
+    void Offer(size_t used, const SchemeRow& row)
+    {
+        if (used > bytes)
+            *this = {used, LabelOf(row)};
+    }
+};
+
+} // namespace
+
+int main()
+{
+    Record pool;
+    Record heap;
+    bool all_passed = true;
+    for (const SchemeRow& row : AllRows()) {
+        const SchemeJob job(row, {Operation::Erase, Operation::Program, Operation::Verify});
+        pool.Offer(LM_Phapi::PoolBytesInUse(), row);
+        heap.Offer(TakeModuleHeapPeak(), row);
+        if (job.Passed() != ALL_SOCKETS) {
+            std::fprintf(stderr, "row %s did not pass\n", LabelOf(row).c_str());
+            all_passed = false;
+        }
+
+        std::printf("%-24s", LabelOf(row).c_str());
+        for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)
+            std::printf(" %016" PRIx64, DigestOf(job.Part(socket)));
+        std::printf("\n");
+    }
+
+    std::fprintf(stderr, "pool: %zu of %u bytes (row %s); heap: %zu of %u bytes (row %s)\n",
+                 pool.bytes, LM_Phapi::POOL_BYTES, pool.holder.c_str(), heap.bytes, __heap_size,
+                 heap.holder.c_str());
+    return all_passed && heap.bytes <= __heap_size ? 0 : 1;
+}
