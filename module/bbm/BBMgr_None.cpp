@@ -5,21 +5,10 @@
 
 #include <algorithm>
 
-namespace {
-
-// Where the mark of a large page lies after a controller has stored it as four 512+16 sectors.
-constexpr uint32_t LAST_SECTOR_MARK_OFFSET = 48;
-constexpr uint32_t LARGE_PAGE_WORDS = 2048;
-
-} // namespace
-
 BBMgr_None::BBMgr_None(const BB_SCHEME_PARAMS& params, uint32_t bbmark_offset)
     : BadBlockMgr(params, bbmark_offset)
 {
-    if (Setting("Bad Block Marker Offset") != 1)
-        return;
-    Require(m_mainarea_sz_words == LARGE_PAGE_WORDS, "Invalid setting for \"BB Marker Offset\"");
-    m_bbmark_offset = LAST_SECTOR_MARK_OFFSET;
+    MoveMarkOnRequest(LAST_SECTOR_MARK_OFFSET);
 }
 
 BBMgr_None::~BBMgr_None()

@@ -43,6 +43,16 @@ BadBlockMgr::~BadBlockMgr()
     dbgprintf("BadBlockMgr: dtor\n");
 }
 
+void BadBlockMgr::MoveMarkOnRequest(uint32_t offset, SourceLine line)
+{
+    constexpr uint32_t LARGE_PAGE_WORDS = 2048;
+    if (Setting("Bad Block Marker Offset") != 1)
+        return;
+    Require(m_mainarea_sz_words == LARGE_PAGE_WORDS, "Invalid setting for \"BB Marker Offset\"",
+            ALG_ERROR_SETUP, line);
+    m_bbmark_offset = offset;
+}
+
 void BadBlockMgr::Initialize()
 {
     m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_needed_good_blk_start);
@@ -105,14 +115,19 @@ int BadBlockMgr::ReportBadBlock(uint16_t sockets, uint32_t block)
 
 bool BadBlockMgr::BadBlocksReadNotify()
 {
+    return ApplyBaseRules(Block0::MustBeGood);
+}
+
+bool BadBlockMgr::ApplyBaseRules(Block0 block0)
+{
     bool none_left = false;
     for (const uint32_t socket : SOCKETS)
-        none_left |= FailIfBaseRuleBroken(socket);
+        none_left |= FailIfBaseRuleBroken(socket, block0);
     return none_left;
 }
 
 // True when that leaves no socket.
-bool BadBlockMgr::FailIfBaseRuleBroken(uint32_t socket)
+bool BadBlockMgr::FailIfBaseRuleBroken(uint32_t socket, Block0 block0)
 {
     const uint32_t shown = SocketNumChange(socket + 1);
     if (m_bb_listed[socket] > m_blk_bad_max) {
@@ -123,6 +138,8 @@ bool BadBlockMgr::FailIfBaseRuleBroken(uint32_t socket)
     }
     for (uint32_t i = 0; i < m_bb_listed[socket]; ++i) {
         const uint32_t block = m_bb_list[socket][i].bad_block;
+        if (block == 0 && block0 == Block0::MayBeBad)
+            continue;
         if (block == 0)
             return FailSocket(socket, Text("Block 0 is bad on Skt%d", shown));
         if (block >= m_needed_good_blk_start &&
@@ -192,13 +209,16 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
     if (block >= m_img_blocks || page >= m_pages_per_blk ||
         (block >= NumBlocksProgGet() && block >= NumBlocksReadGet()))
         return m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
+    std::fill_n(data, MAX_SOCKET_NUM, PageInWindow(block, page, window));
+}
 
+uint8_t* BadBlockMgr::PageInWindow(uint32_t block, uint32_t page, const ImagePageInfo& window) const
+{
     // For a page before the window the difference wraps. The window's end is its last byte.
     const uint32_t offset = static_cast<uint32_t>(ImageOffset(block, page)) - window.beg_offset;
     if (int64_t{offset} + m_page_sz_bytes - 1 > window.end_data_p - window.beg_data_p)
-        return m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
-
-    std::fill_n(data, MAX_SOCKET_NUM, window.beg_data_p + offset);
+        m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
+    return window.beg_data_p + offset;
 }
 
 void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
@@ -215,8 +235,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(uint32_t block, uint32_t phys[MAX_SOCKE
 {
     for (const uint32_t socket : SOCKETS) {
         phys[socket] = SkipBadBlocks(socket, block, start);
-        if (phys[socket] >= m_dev_blocks && IsActive(socket))
-            m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
+        RequireInRange(phys[socket] < m_dev_blocks || !IsActive(socket));
     }
 }
 

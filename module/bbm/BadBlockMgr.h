@@ -269,6 +269,19 @@ protected:
     // The storage is the pool's, and DeleteObj returns it.
     static void operator delete(void*) {}
 
+    // Where the mark of a large page lies after a controller has stored it as four 512+16 sectors.
+    static constexpr uint32_t LAST_SECTOR_MARK_OFFSET = 48;
+    // For constructors: "Bad Block Marker Offset" = 1 moves the mark there; 553 unless the main
+    // area has 2048 words.
+    void MoveMarkOnRequest(uint32_t offset, SourceLine line = CALLER);
+
+    // The checks of the base's BadBlocksReadNotify. True when they leave no socket.
+    enum class Block0 { MustBeGood, MayBeBad };
+    bool ApplyBaseRules(Block0 block0);
+
+    // Error 40 unless the whole page lies in the window.
+    uint8_t* PageInWindow(uint32_t block, uint32_t page, const ImagePageInfo& window) const;
+
     uint32_t m_img_blocks = 0;
     uint32_t m_die_area_start = 0;
     uint32_t m_die_img_start = 0;
@@ -301,7 +314,7 @@ protected:
 private:
     void ReportSpareAreaSetting() const;
     void RequireInitialized() const;
-    bool FailIfBaseRuleBroken(uint32_t socket);
+    bool FailIfBaseRuleBroken(uint32_t socket, Block0 block0);
     void PostSocketSummary(uint32_t socket) const;
 
     FirmwareBuffer<bool> m_selected_blocks; // as CheckOwnBlocks last saw them
