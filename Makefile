@@ -12,7 +12,7 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
 check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 
 .PHONY: all run bench bench-schemes same-bytes campaign release sanitize ppc target test \
-        test-sanitize test-ppc format check-format clean host-packages cross-packages
+        test-sanitize test-ppc format check-format lint clean host-packages cross-packages
 
 all: host-packages
 	$(call build,release,nandsite)
@@ -61,6 +61,11 @@ format:
 check-format:
 	@scripts/need-packages clang-format
 	@clang-format --dry-run --Werror $(SOURCES)
+
+lint: release
+	@scripts/need-packages clang-tidy
+	scripts/check-rooms
+	@find module site platform/host -name '*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p build/release --quiet
 
 clean:
 	rm -rf build examples/firmware.bin

@@ -6,3 +6,6 @@ struct Finally {
     Function function;
     ~Finally() { function(); }
 };
+
+template <typename Function>
+Finally(Function) -> Finally<Function>;

@@ -116,8 +116,9 @@ private:
     {
         m_log.Progress("saving");
         for (const auto& [number, socket] : m_job.sockets) {
-            if (!socket.file.empty())
-                Attempt([&] { SaveDump(m_site.Part(SocketIndex(number)), socket.file); });
+            const NandPart& part = m_site.Part(SocketIndex(number));
+            if (const auto& file = socket.file; !file.empty())
+                Attempt([&] { SaveDump(part, file); });
         }
         if (!m_job.read_to.empty())
             Attempt([&] { SaveRead(); });
