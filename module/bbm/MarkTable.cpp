@@ -35,10 +35,11 @@ MarkTable MarkTable::FromSettings(const BadBlockMgr& scheme, uint32_t entries,
     return table;
 }
 
-uint32_t MarkTable::EntriesForSpareArea(const BadBlockMgr& scheme)
+uint32_t MarkTable::EntriesForSpareArea(const BadBlockMgr& scheme, uint32_t largest_main_bytes)
 {
     constexpr uint32_t KNOWN_MAIN_BYTES[] = {512, 2048, 4096, 8192};
-    scheme.Require(std::ranges::count(KNOWN_MAIN_BYTES, scheme.MainBytes()) != 0,
+    scheme.Require(std::ranges::count(KNOWN_MAIN_BYTES, scheme.MainBytes()) != 0 &&
+                       scheme.MainBytes() <= largest_main_bytes,
                    "Page Size is not supported");
     return scheme.PageBytes() - scheme.MainBytes();
 }

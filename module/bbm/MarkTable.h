@@ -9,6 +9,7 @@
 class MarkTable {
 public:
     static constexpr uint32_t USUAL_ENTRIES = 64;
+    static constexpr uint32_t LARGEST_MAIN_BYTES = 8192;
     static constexpr const char* BAD_BUS_WIDTH = "device data width specified niether 16 nor 8!?";
 
     MarkTable() = default;
@@ -22,8 +23,10 @@ public:
     static MarkTable FromSettings(const BadBlockMgr& scheme, uint32_t entries = USUAL_ENTRIES,
                                   const char* bad_bus_width = BAD_BUS_WIDTH);
 
-    // An entry for each spare byte. 553 unless the main area has 512, 2048, 4096 or 8192 bytes.
-    static uint32_t EntriesForSpareArea(const BadBlockMgr& scheme);
+    // An entry for each spare byte. 553 unless the main area has 512, 2048, 4096 or 8192 bytes, and
+    // no more than the target knows.
+    static uint32_t EntriesForSpareArea(const BadBlockMgr& scheme,
+                                        uint32_t largest_main_bytes = LARGEST_MAIN_BYTES);
 
     // With "Special BB Mark Valid", also tests the word at "Bad Block Marker Offset"; on a 16-bit
     // bus "Bad Block Mark Masks" then narrows every test to the low (1) or the high (2) byte.

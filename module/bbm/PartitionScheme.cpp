@@ -15,7 +15,8 @@ void PartitionScheme::Initialize()
     m_partitions.Check(m_style.rules);
     SelectBlocks();
     m_dwBlockMap = BlockMap(*this);
-    m_BBMarkArray = BuildMarkTable();
+    if (MarkTable table = BuildMarkTable(); m_style.offers_mark_table)
+        m_BBMarkArray = std::move(table);
 }
 
 PartitionTable PartitionScheme::ReadPartitions()
@@ -25,7 +26,8 @@ PartitionTable PartitionScheme::ReadPartitions()
 
 MarkTable PartitionScheme::BuildMarkTable()
 {
-    return MarkTable::FromSettings(*this, MarkTable::EntriesForSpareArea(*this));
+    return MarkTable::FromSettings(
+        *this, MarkTable::EntriesForSpareArea(*this, m_style.largest_main_bytes));
 }
 
 bool PartitionScheme::BadBlocksReadNotify()
@@ -33,7 +35,8 @@ bool PartitionScheme::BadBlocksReadNotify()
     if (BBMgr_Qualcomm::BadBlocksReadNotify())
         return true;
     MapBlocks();
-    CheckOwnBlocks();
+    if (m_checks_own_blocks)
+        CheckOwnBlocks();
     return false;
 }
 

@@ -17,6 +17,8 @@ public:
         PartitionNames names = {};
         PartitionRules rules = {};
         const char* shortage = PartitionTable::SHORTAGE_ON_SKT;
+        uint32_t largest_main_bytes = MarkTable::LARGEST_MAIN_BYTES;
+        bool offers_mark_table = true;   // false: its settings are checked, and then ignored
         const char* dtor_line = nullptr; // for the debug console
     };
 
@@ -41,6 +43,9 @@ public:
 
     bool IsPartitionUsed(uint32_t index) const { return m_partitions[index].IsUsed(); }
 
+    // For the front of a composite: only its owner knows where every block goes.
+    void LeaveOwnBlockCheckToOwner() { m_checks_own_blocks = false; }
+
 protected:
     // Initialize's steps, in order. The table is checked before any block is selected.
     virtual PartitionTable ReadPartitions();
@@ -55,4 +60,7 @@ protected:
     PartitionTable m_partitions;
     BlockMap m_dwBlockMap;
     MarkTable m_BBMarkArray;
+
+private:
+    bool m_checks_own_blocks = true;
 };

@@ -54,8 +54,9 @@ void PartitionTable::Check(const PartitionRules& rules) const
             continue;
         }
         m_scheme_p->Require(partition.end < m_scheme_p->DeviceBlocks(), END_PAST_DEVICE);
-        m_scheme_p->Require(partition.start <= partition.end, rules.bad_start);
-        m_scheme_p->Require(partition.length <= partition.Size(), rules.bad_length);
+        m_scheme_p->Require(partition.start <= partition.end + rules.may_be_empty, rules.bad_start);
+        m_scheme_p->Require(partition.length <= partition.Size() || rules.may_be_overfull,
+                            rules.bad_length);
         if (previous != nullptr)
             CheckOrder(*previous, partition, rules);
         previous = &partition;
@@ -116,7 +117,14 @@ uint32_t PartitionTable::CountBadBlocks(uint32_t socket, uint32_t index) const
 
 bool PartitionTable::CheckReserve(uint32_t socket, uint32_t index, const char* shortage) const
 {
-    if (CountBadBlocks(socket, index) <= (*this)[index].Reserve())
+    return CheckReserve(socket, index, shortage, CountBadBlocks(socket, index));
+}
+
+bool PartitionTable::CheckReserve(uint32_t socket, uint32_t index, const char* shortage,
+                                  uint32_t bad_blocks) const
+{
+    const Partition& partition = (*this)[index];
+    if (uint64_t{partition.length} + bad_blocks <= partition.Size())
         return true;
     m_scheme_p->FailSocket(socket, Text(shortage, index, SchemeKit::Shown(socket)));
     return false;

@@ -43,6 +43,8 @@ struct PartitionRules {
 
     ORDER_E order = DATA_APART;
     UNUSED_E unused = UNUSED_LAST;
+    bool may_be_empty = false;    // End may be Start - 1
+    bool may_be_overfull = false; // a Length above the size is a shortage on every socket
     const char* bad_start = "Partition Start address exceeds end address.";
     const char* bad_length = "Partition length exceeds partition size.";
     const char* overlap = "Partition overlap.";
@@ -87,6 +89,8 @@ public:
     uint32_t CountBadBlocks(uint32_t socket, uint32_t index) const;
     // False, with the socket failed, when the partition has more bad blocks than reserve.
     bool CheckReserve(uint32_t socket, uint32_t index, const char* shortage) const;
+    bool CheckReserve(uint32_t socket, uint32_t index, const char* shortage,
+                      uint32_t bad_blocks) const;
     // Block Start + j goes to the (j + 1)-th good block from Start, up to block End. The reserve
     // may so be mapped past the partition; it is not programmed.
     void MapSkipping(BlockMap& map, uint32_t socket, uint32_t index) const;
