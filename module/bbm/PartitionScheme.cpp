@@ -19,6 +19,14 @@ void PartitionScheme::Initialize()
         m_BBMarkArray = std::move(table);
 }
 
+std::optional<uint32_t> PartitionScheme::FindPrinted(const char* name, const char* line) const
+{
+    const std::optional<uint32_t> value = FindSetting(name);
+    if (value)
+        dbgprintf(line, *value);
+    return value;
+}
+
 PartitionTable PartitionScheme::ReadPartitions()
 {
     return PartitionTable::Read(*this, m_style.count, m_style.names);

@@ -56,6 +56,9 @@ protected:
     // generates pages builds them here too.
     virtual void MapBlocks();
 
+    // A setting that the job has is also printed on the debug console, with the line.
+    std::optional<uint32_t> FindPrinted(const char* name, const char* line) const;
+
     const Style& m_style;
     PartitionTable m_partitions;
     BlockMap m_dwBlockMap;

@@ -117,12 +117,13 @@ private:
 
     void ReadHeadSettings()
     {
-        m_SwVersion = FindPrinted("ZIMG: SwVersion").value_or(0);
-        m_TotalBlocks = FindPrinted("ZIMG: TotalBlocks").value_or(0);
+        m_SwVersion = FindPrinted("ZIMG: SwVersion", "ZIMG: SwVersion = 0x%X\n").value_or(0);
+        m_TotalBlocks = FindPrinted("ZIMG: TotalBlocks", "ZIMG: TotalBlocks = 0x%X\n").value_or(0);
         Require(m_TotalBlocks <= ZimgBlockHead::MOST_BLOCKS,
                 "ZIMG: TotalBlocks exceeds the block head.");
 
-        const std::optional<uint32_t> number = FindPrinted("ZIMG: BlockHeadStartPartition");
+        const std::optional<uint32_t> number =
+            FindPrinted("ZIMG: BlockHeadStartPartition", "ZIMG: BlockHeadStartPartition = 0x%X\n");
         m_BlockHeadStartPartition = number.value_or(m_BlockHeadStartPartition);
         LocateHeads();
         if (number) {
@@ -130,14 +131,6 @@ private:
                       m_head_starts[0]);
             dbgprintf("BLOCKHEADTOTAL = 0x%X\n", BLOCKHEADTOTAL);
         }
-    }
-
-    std::optional<uint32_t> FindPrinted(const char* name) const
-    {
-        const std::optional<uint32_t> value = FindSetting(name);
-        if (value)
-            dbgprintf("%s = 0x%X\n", name, *value);
-        return value;
     }
 
     void LocateHeads()
@@ -160,7 +153,8 @@ private:
     {
         PartitionScheme::MapBlocks();
         for (const uint32_t socket : SOCKETS) {
-            PlaceTables(socket);
+            for (const uint32_t block : {TableBlock(0), TableBlock(1)})
+                m_dwBlockMap.Set(socket, block, GETBBTBLOCK(socket, block));
             CheckTableHoldsBadBlocks(socket);
         }
 
@@ -171,21 +165,29 @@ private:
         }
     }
 
-    // This line shows the socket's index, not its number.
-    void PlaceTables(uint32_t socket)
+    // The device block of either table block.
+    uint32_t GETBBTBLOCK(uint32_t socket, uint32_t which)
     {
-        const uint32_t below_area = TableBlock(TABLE_AREA_BLOCKS);
-        uint32_t phys = m_dev_blocks;
-        for (uint32_t index = 0; index < TABLE_COPIES; ++index) {
-            phys = GoodBlockBelow(socket, phys);
-            if (m_dev_blocks - phys > TABLE_AREA_BLOCKS)
-                FailSocket(
-                    socket,
-                    Text("Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", socket,
-                         phys),
-                    {AlgorithmTypes::PROGRAM, TableBlock(0), static_cast<uint16_t>(below_area)});
-            m_dwBlockMap.Set(socket, TableBlock(index), phys);
+        const uint32_t main = TableHomeBelow(socket, m_dev_blocks);
+        const uint32_t mirror = TableHomeBelow(socket, main);
+        Require(which == TableBlock(0) || which == TableBlock(1),
+                "Paremeter Out of range only could be 2 choices");
+        return which == TableBlock(0) ? main : mirror;
+    }
+
+    // This line shows the socket's index, not its number.
+    uint32_t TableHomeBelow(uint32_t socket, uint32_t limit)
+    {
+        const uint32_t phys = GoodBlockBelow(socket, limit);
+        if (m_dev_blocks - phys > TABLE_AREA_BLOCKS) {
+            FailSocket(
+                socket,
+                Text("Dut %d BB in the BBT area exceed 2, cause BBT to block %d\n", socket, phys),
+                {.op = AlgorithmTypes::PROGRAM,
+                 .address = TableBlock(0),
+                 .data = static_cast<uint16_t>(TableBlock(TABLE_AREA_BLOCKS))});
         }
+        return phys;
     }
 
     // A small page has entries for the first 2048 blocks only.

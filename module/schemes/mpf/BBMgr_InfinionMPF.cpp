@@ -1,5 +1,5 @@
-// The partition core for Infineon targets. On large pages a block is bad only when its first spare
-// word and its spare bytes from 52 on, two words of them, are all marked.
+// The partition core for Infineon targets. On large pages a block is bad only when three spare
+// words are all marked: the first, the one at byte 52 and the next.
 //
 // Settings: "IMP Partition n Start", "... End" and "... Length" for n = 1 to 16, all required.
 #include "module/bbm/PartitionScheme.h"

@@ -20,10 +20,10 @@ public:
     {
         PartitionScheme::Initialize();
         PrintGaps();
-        m_MTD1_StartBLK = PrintedSetting("MTD1 Start block", "m_MTD1_StartBLK=%x\n");
-        PrintedSetting("MTD2 Start block", "m_MTD2_StartBLK=%x\n");
-        PrintedSetting("MTD3 Start block", "m_MTD3_StartBLK=%x\n");
-        PrintedSetting("MTD4 Start block", "m_MTD4_StartBLK=%x\n");
+        m_MTD1_StartBLK = FindPrinted("MTD1 Start block", "m_MTD1_StartBLK=%x\n").value_or(0);
+        FindPrinted("MTD2 Start block", "m_MTD2_StartBLK=%x\n");
+        FindPrinted("MTD3 Start block", "m_MTD3_StartBLK=%x\n");
+        FindPrinted("MTD4 Start block", "m_MTD4_StartBLK=%x\n");
     }
 
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
@@ -38,14 +38,6 @@ public:
     }
 
 private:
-    uint32_t PrintedSetting(const char* name, const char* line) const
-    {
-        const std::optional<uint32_t> value = FindSetting(name);
-        if (value)
-            dbgprintf(line, *value);
-        return value.value_or(0);
-    }
-
     void PrintGaps() const
     {
         for (uint32_t index = m_partitions.size(); index-- > 0;) {
