@@ -17,6 +17,8 @@
 #include "module/schemes/mtk_icera/V310Remark.h"
 #include "platform/console.h"
 
+#include <algorithm>
+
 class BBMgr_MTK_WCT_V310 final : public BBMgr_Qualcomm {
 public:
     using BBMgr_Qualcomm::BBMgr_Qualcomm;
@@ -122,14 +124,26 @@ private:
         Deselect(0, NumBlocksProgGet());
         for (const auto& table : {m_image_map.BootImages(), m_image_map.CodeImages()}) {
             for (const tImage& image : table)
-                Select(image.startBlk, image.blkCnt);
+                SelectWithinReach(image.startBlk, image.blkCnt);
         }
         for (const V310Region& region : m_image_map.Regions())
-            Select(region.MapBlock(), region.map_blocks + region.DataBlknum);
+            SelectWithinReach(region.MapBlock(), region.map_blocks + region.DataBlknum);
 
         Require(!IsSelected(DUMMY_BLOCK), "DummyBlk shouldn't be programmed!");
         Select(DUMMY_BLOCK);
         CommitSelection();
+    }
+
+    // A pass stops short of the last image blocks, so data there would be lost without a word.
+    void SelectWithinReach(uint32_t first, uint32_t count)
+    {
+        for (uint32_t block = std::max(first, NumBlocksProgGet()); block < first + count; ++block) {
+            for (uint32_t page = 0; page < PagesPerBlock(); ++page) {
+                ReadImagePadded(ImageOffset(block, page), m_patchBuf);
+                Require(IsBlank(m_patchBuf), V310ImageMap::FILE_ERROR);
+            }
+        }
+        Select(first, count);
     }
 
     // It has no parity.

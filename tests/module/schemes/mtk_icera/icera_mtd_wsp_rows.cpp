@@ -30,6 +30,7 @@ const SchemeRows ROWS = {
                      {"Partition 0 Data Size", 2 * BLOCK},
                      {"Partition 1 Physical Start", 8 * BLOCK},
                      {"Partition 1 Data Size", 2 * BLOCK}},
+        .grow = [](SchemeRow& row) { row.settings["Partition 1 Data Size"] = 3900 * BLOCK; },
     },
     {
         .id = 148,

@@ -267,6 +267,15 @@ TEST(MtkV310, APatchOutsideTheMappingTableIsAFaultOfTheImage)
     EXPECT_THAT(ErrorOf([&] { bare.Scan({{{60}, {}, {}, {}}}); }), IsError(553, FILE_ERROR));
 }
 
+TEST(MtkV310, RefusesDataInImageBlocksThatNoPassReaches)
+{
+    for (const uint32_t with_data : {97, 98}) {
+        BareV310 bare([](V310Image& map) { map.images[4] = {96, 4, 0x80}; });
+        bare.image->Fill({with_data, with_data});
+        EXPECT_EQ(ErrorOf([&] { bare.Build(V310); }).has_value(), with_data == 128 - 30);
+    }
+}
+
 TEST(MtkV310, RefusesAnImageMapThatCannotBeTrusted)
 {
     const char* const UNSUPPORTED = "IM File is not supported";
