@@ -7,7 +7,9 @@
 
 class BBMgr_ICERA final : public IceraScheme {
 public:
-    explicit BBMgr_ICERA(const BB_SCHEME_PARAMS& params) : IceraScheme(params, "BBMgr_ICERA") {}
+    explicit BBMgr_ICERA(const BB_SCHEME_PARAMS& params)
+        : IceraScheme(params, {"BBMgr_ICERA::Initialize ()\n", "BBMgr_ICERA:\n"})
+    {}
     ~BBMgr_ICERA() override { dbgprintf("BBMgr_ICERA: dtor\n"); }
 
 private:

@@ -12,7 +12,7 @@
 class BBMgr_ICERA_4bitECC final : public IceraScheme {
 public:
     explicit BBMgr_ICERA_4bitECC(const BB_SCHEME_PARAMS& params)
-        : IceraScheme(params, "BBMgr_ICERA_4bitECC")
+        : IceraScheme(params, {"BBMgr_ICERA_4bitECC::Initialize ()\n", "BBMgr_ICERA_4bitECC:\n"})
     {}
     ~BBMgr_ICERA_4bitECC() override { dbgprintf("BBMgr_ICERA_4bitECC: dtor\n"); }
 

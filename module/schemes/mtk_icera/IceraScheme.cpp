@@ -22,7 +22,7 @@ constexpr struct {
 
 void IceraScheme::Initialize()
 {
-    dbgprintf("%s::Initialize ()\n", m_name);
+    dbgprintf("%s", m_headings.initialize);
     dbgprintf("m_mainarea_sz_bytes = #%d, m_spare_sz_bytes = #%d, m_page_sz_bytes = #%d\n",
               m_mainarea_sz_bytes, m_spare_sz_bytes, m_page_sz_bytes);
     BadBlockMgr::Initialize();
@@ -103,7 +103,7 @@ void IceraScheme::DeselectGaps()
 
 void IceraScheme::PrintLayout()
 {
-    dbgprintf("%s:\n", m_name);
+    dbgprintf("%s", m_headings.layout);
     dbgprintf("m_dwNumHeaderCpy = #%d, m_dwMaxBBallowedWithinHeaderArea = #%d\n", m_dwNumHeaderCpy,
               m_dwMaxBBallowedWithinHeaderArea);
     dbgprintf("m_dwBootCodeBlocks = #%d, m_dwBootCodeCopies = #%d, m_dwImageFSStartBlock = #%d\n",

@@ -24,9 +24,14 @@
 
 class IceraScheme : public BadBlockMgr {
 public:
-    // The name is for the debug console.
-    IceraScheme(const BB_SCHEME_PARAMS& params, const char* name)
-        : BadBlockMgr(params), m_name(name)
+    // The debug console's lines that name the scheme.
+    struct Headings {
+        const char* initialize;
+        const char* layout;
+    };
+
+    IceraScheme(const BB_SCHEME_PARAMS& params, Headings headings)
+        : BadBlockMgr(params), m_headings(headings)
     {}
 
     void Initialize() override;
@@ -85,7 +90,7 @@ private:
     uint32_t BitmapBlocks() const;
     bool IsHeaderCopy(int index) const { return static_cast<uint32_t>(index) < m_dwNumHeaderCpy; }
 
-    const char* m_name = nullptr;
+    Headings m_headings = {};
     uint32_t m_dwNumHeaderCpy = 4;
     uint32_t m_dwMaxBBallowedWithinHeaderArea = 0;
     uint32_t m_dwBootCodeCopies = 4;
