@@ -49,7 +49,8 @@ bool RelocationScheme::BadBlocksReadNotify()
         else
             ReportUnsupportedBus();
     }
-    CheckOwnBlocks();
+    if (m_checks_own_blocks)
+        CheckOwnBlocks();
     return NoSocketLeft();
 }
 
