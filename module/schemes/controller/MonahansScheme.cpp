@@ -1,0 +1,97 @@
+// The settings and the spare-area layouts that the Monahans schemes share.
+#include "module/schemes/controller/MonahansScheme.h"
+
+#include "module/ecc/HammingCodes.h"
+#include "platform/console.h"
+
+namespace {
+
+// The target adds later versions of the table from the last page of block 0 downwards.
+constexpr uint32_t TABLE_PAGES = 24;
+
+constexpr uint32_t FIRST_CODE_OFFSET = 40;
+constexpr uint32_t CODE_BYTES = 6;
+
+constexpr uint32_t SECTOR_SPARE_BYTES = 16;
+constexpr uint32_t ON_CHIP_CODE_OFFSET = 8;
+
+} // namespace
+
+MonahansScheme::~MonahansScheme()
+{
+    dbgprintf("%s", m_lines.dtor);
+}
+
+void MonahansScheme::Initialize()
+{
+    dbgprintf(m_lines.initialize, m_dev_word_size);
+    RelocationScheme::Initialize();
+    ReadReservedBlocks();
+
+    m_update_ecc = Setting(m_spec_func_spare_area_type) != 0;
+    if (m_update_ecc) {
+        dbgprintf("Need to Update ECC field\n");
+        Require(CodeFitsPage(), LARGE_PAGES_ONLY);
+    }
+    m_force_ff = Setting("MON: Force filling FF to reserved bad block tables") == 1;
+
+    m_next_reserved_block = Setting("MON: Next Block of Reserved Area", m_next_reserved_block);
+    Require(m_next_reserved_block >= m_reserved_blocks && m_next_reserved_block <= m_dev_blocks,
+            "the value of 'MON: Next Block of Reserved Area' is over range!");
+    SetUpPool({.blocks = m_reserved_blocks, .end = m_next_reserved_block});
+}
+
+void MonahansScheme::ReadReservedBlocks()
+{
+    const std::optional<uint32_t> blocks = FindSetting("MON: Number of Reserved blocks");
+    Require(blocks.has_value(), "Missed Special Feature 'MON: Number of Reserved blocks'");
+    m_reserved_blocks = *blocks;
+    Require(m_reserved_blocks <= m_dev_blocks,
+            "the value of 'MON: Number of Reserved blocks' is over range!");
+    Require(NrRelocationTable::BytesFor(m_reserved_blocks) < MainBytes(),
+            "No Enough space for the BB table\n");
+    dbgprintf("Number of Reserved blocks=#%d\n", m_reserved_blocks);
+}
+
+void MonahansScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                                 uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window)
+{
+    RelocationScheme::PageDataGet(block, page, mode, data, window);
+    const uint32_t pages_behind = m_pages_per_blk - 1 - page;
+    if (m_force_ff && block == 0 && pages_behind > 0 && pages_behind < TABLE_PAGES)
+        HandOutToAll(nullptr, mode, data);
+}
+
+void MonahansScheme::ProtectTablePage(Bytes page)
+{
+    if (m_update_ecc)
+        UpdateEcc(page);
+}
+
+void MonahansScheme::ReportUnsupportedBus()
+{
+    dbgprintf("Not Supportted A\n");
+}
+
+Bytes MonahansScheme::CodeField(Bytes page, uint32_t sector) const
+{
+    return Slice(page, MainBytes() + FIRST_CODE_OFFSET + sector * CODE_BYTES, CODE_BYTES);
+}
+
+void MonahansScheme::PutMonahansCodes(Bytes page) const
+{
+    for (uint32_t sector = 0; sector < Sectors(); ++sector) {
+        auto code = ecc::ECC_Monahans_6BYTE(&page[sector * ecc::SECTOR_BYTES], WordBytes());
+        SwapIfWideBus(code);
+        PutBytes(CodeField(page, sector), 0, code);
+    }
+}
+
+void MonahansScheme::EraseOnChipEccFields(Bytes page) const
+{
+    for (uint32_t sector = 0; sector < Sectors(); ++sector) {
+        const Bytes spare =
+            Slice(page, MainBytes() + sector * SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES);
+        FillBytes(spare.subspan(ON_CHIP_CODE_OFFSET));
+    }
+}
