@@ -27,22 +27,24 @@ BBMgrDatalight_v3::~BBMgrDatalight_v3()
     dbgprintf("BBMgrDatalight_v3: dtor\n");
 }
 
-uint32_t BBMgrDatalight_v3::BlockMapGenerate(uint32_t socket, BmpMap map)
+uint32_t BBMgrDatalight_v3::BlockMapGenerate(uint32_t socket, BmpMap reserve)
 {
-    const BmpMap reserve = map.first(m_RBABlocks);
     EnterBadReservedBlocks(socket, reserve);
     const uint32_t pair = PlaceBmpPair(socket, reserve);
     PlaceReplacements(socket, reserve);
     return BlockOf(pair);
 }
 
-void BBMgrDatalight_v3::EnterBadReservedBlocks(uint32_t socket, BmpMap reserve) const
+void BBMgrDatalight_v3::EnterBadReservedBlocks(uint32_t socket, BmpMap reserve)
 {
-    for (uint32_t entry = 0; entry < reserve.size(); ++entry) {
-        if (IsListedBad(socket, BlockOf(entry))) {
+    for (uint32_t entry = 0; entry < m_RBABlocks; ++entry) {
+        if (!IsListedBad(socket, BlockOf(entry)))
+            continue;
+        Log("RBA area bad blocks - Skt:%X Index:%X", socket, entry);
+        if (entry < reserve.size())
             reserve[entry] = BMP_ENTRY_BAD;
-            Log("RBA area bad blocks - Skt:%X Index:%X", socket, entry);
-        }
+        else
+            FailForLackOfEntries(socket);
     }
 }
 
@@ -50,7 +52,8 @@ void BBMgrDatalight_v3::EnterBadReservedBlocks(uint32_t socket, BmpMap reserve) 
 uint32_t BBMgrDatalight_v3::PlaceBmpPair(uint32_t socket, BmpMap reserve)
 {
     // The search leaves out the lowest reserved block.
-    for (uint32_t entry = 0; entry + BMP_COPIES < reserve.size(); ++entry) {
+    const uint32_t searched = std::min<uint32_t>(reserve.size(), m_RBABlocks - 1);
+    for (uint32_t entry = 0; entry + BMP_COPIES <= searched; ++entry) {
         if (IsFreePair(reserve, entry)) {
             std::fill_n(&reserve[entry], BMP_COPIES, BMP_ENTRY_BMP);
             return entry;
@@ -58,8 +61,8 @@ uint32_t BBMgrDatalight_v3::PlaceBmpPair(uint32_t socket, BmpMap reserve)
     }
 
     // That leaves the top blocks, without entries, which will only do in a reserve of two.
-    if (!IsFreePair(reserve, 0) && !HasFailed(socket))
-        FailReserveTooSmall(socket);
+    if (!IsFreePair(reserve, 0))
+        FailForLackOfEntries(socket);
     return 0;
 }
 

@@ -11,10 +11,10 @@ public:
     ~BBMgrDatalight_v3() override;
 
 protected:
-    uint32_t BlockMapGenerate(uint32_t socket, BmpMap map) override;
+    uint32_t BlockMapGenerate(uint32_t socket, BmpMap reserve) override;
 
 private:
-    void EnterBadReservedBlocks(uint32_t socket, BmpMap reserve) const;
+    void EnterBadReservedBlocks(uint32_t socket, BmpMap reserve);
     uint32_t PlaceBmpPair(uint32_t socket, BmpMap reserve);
     void PlaceReplacements(uint32_t socket, BmpMap reserve);
 };

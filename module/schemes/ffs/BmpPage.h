@@ -34,6 +34,13 @@ constexpr uint32_t BmpMapEntries(uint32_t main_bytes)
     return (main_bytes - BMP_HEADER_BYTES) / sizeof(uint32_t);
 }
 
+// What the driver reserves of a volume.
+constexpr uint32_t BmpUsualReserve(uint32_t blocks)
+{
+    constexpr uint32_t RESERVED_PER_1024_BLOCKS = 24;
+    return blocks * RESERVED_PER_1024_BLOCKS / 1024;
+}
+
 // Without their parity bits.
 struct BmpHeader {
     uint32_t rba_start = 0;

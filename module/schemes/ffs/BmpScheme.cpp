@@ -1,9 +1,9 @@
 // The areas, the translation and the pages of the FlashFX Pro 3.0 and 4.1 schemes.
 #include "module/schemes/ffs/BmpScheme.h"
 
-namespace {
+#include "module/schemes/ffs/ReservedArea.h"
 
-constexpr uint32_t RESERVED_PER_1024_BLOCKS = 24;
+namespace {
 
 // On a 16-bit bus a block is good if the low byte of spare word 0 or 2 is intact.
 constexpr uint32_t WIDE_BUS_MARK_WORDS[] = {0, 2};
@@ -13,9 +13,10 @@ constexpr uint32_t MARK_TABLE_ENTRIES = 7;
 
 void BmpScheme::Initialize()
 {
-    m_blk_bad_max = m_dev_blocks * RESERVED_PER_1024_BLOCKS / 1024;
+    m_blk_bad_max = BmpUsualReserve(m_dev_blocks);
     BadBlockMgr::Initialize();
     SetUpAreas();
+    SelectBmpBlocks();
 
     if (HasSpecialBBmark()) {
         m_SpecialBBMark = MarkTable(*this, MARK_TABLE_ENTRIES);
@@ -28,27 +29,21 @@ void BmpScheme::Initialize()
 void BmpScheme::SetUpAreas()
 {
     m_RBABlocks = m_blk_bad_max;
-    CheckAreas();
     m_RBAStartBlock = m_dev_blocks - m_RBABlocks;
+    CheckAreas(*this, m_img_blocks, 0, m_RBAStartBlock, m_RBABlocks);
+
+    // The reserve must hold the BMP pair, and the image must cover it.
+    Require(m_RBABlocks >= BMP_COPIES && m_RBABlocks <= m_img_blocks, RBA_EXCEEDS_DEVICE);
     m_UBABlocks = m_img_blocks - m_RBABlocks;
 
     m_BMPBuf = SocketPages(*this, BMP_COPIES);
     m_BlankPage = Allocate(PageBytes(), ERASED_BYTE);
-
-    Select(m_UBABlocks, BMP_COPIES);
-    CommitSelection();
 }
 
-void BmpScheme::CheckAreas() const
+void BmpScheme::SelectBmpBlocks() const
 {
-    Require(m_img_blocks <= m_dev_blocks, "Image blks exceed device blks");
-    Require(m_dev_blocks > 0, "UBA area exceeds device size.");
-
-    // The reserve must hold the BMP pair, and both the image and the map must cover it.
-    Require(m_RBABlocks >= BMP_COPIES && m_RBABlocks <= m_img_blocks &&
-                m_RBABlocks <= BmpMapEntries(MainBytes()),
-            "RBA area exceeds device size.");
-    Require(m_RBABlocks < m_dev_blocks, "UBA start block is in RBA area.");
+    Select(m_UBABlocks, BMP_COPIES);
+    CommitSelection();
 }
 
 bool BmpScheme::BadBlocksReadNotify()
@@ -59,30 +54,33 @@ bool BmpScheme::BadBlocksReadNotify()
 bool BmpScheme::BMPBufferGenerate()
 {
     const auto map = Allocate<uint32_t>(BmpMapEntries(MainBytes()));
+    const BmpMap reserve = map.span().first(std::min(m_RBABlocks, map.size()));
     for (const uint32_t socket : SOCKETS) {
         CheckBadBlockCount(socket);
         map.Fill(BMP_ENTRY_FREE);
-        m_BMPPhyBlock[socket] = BlockMapGenerate(socket, map.span()) - 1;
+        m_BMPPhyBlock[socket] = BlockMapGenerate(socket, reserve) - 1;
         BuildPages(socket, map.span());
     }
     return NoSocketLeft();
 }
 
-// These two lines count the sockets from the other end than most.
 void BmpScheme::CheckBadBlockCount(uint32_t socket)
 {
     const uint32_t bad = m_bb_listed[socket];
     if (bad + BMP_COPIES > m_RBABlocks)
-        FailReserveTooSmall(socket);
+        FailSocket(socket, ReserveTooSmallLine(bad, socket));
     if (bad + BMP_COPIES > BmpMapEntries(MainBytes()))
-        FailSocket(socket,
-                   Text("Map table is too small for %d blocks on DUT%d \n", bad, socket + 1));
+        FailSocket(socket, MapTooSmallLine(bad, socket));
 }
 
-void BmpScheme::FailReserveTooSmall(uint32_t socket)
+void BmpScheme::FailForLackOfEntries(uint32_t socket)
 {
-    FailSocket(socket, Text("Reserved block array too small, need:%d blocks on DUT%d \n",
-                            m_bb_listed[socket], socket + 1));
+    if (HasFailed(socket))
+        return;
+    const uint32_t bad = m_bb_listed[socket];
+    const bool map_ends_first = BmpMapEntries(MainBytes()) < m_RBABlocks;
+    FailSocket(socket,
+               map_ends_first ? MapTooSmallLine(bad, socket) : ReserveTooSmallLine(bad, socket));
 }
 
 BmpHeader BmpScheme::HeaderValues() const

@@ -32,26 +32,27 @@ public:
     uint16_t* GetSpecialBBmark() override { return m_SpecialBBMark.data(); }
 
 protected:
-    // After the base Initialize: lays out a reserve of m_blk_bad_max blocks, takes the page buffers
-    // and selects the BMP blocks.
+    // After the base Initialize: lays out a reserve of m_blk_bad_max blocks and takes the page
+    // buffers.
     void SetUpAreas();
+    void SelectBmpBlocks() const;
 
     // Checks each socket's bad blocks and builds its pages. True when no socket is left.
     virtual bool BMPBufferGenerate();
 
-    // Places the BMP pair and the replacements in a map of free entries, and notes each replacement
-    // in the bad-block list. Answers the higher block of the pair. Failed sockets come here too.
-    virtual uint32_t BlockMapGenerate(uint32_t socket, BmpMap map) = 0;
+    // Places the BMP pair and the replacements, and notes each replacement in the bad-block list.
+    // `reserve` is the reserved blocks' entries, as far as the page has room for them, all free.
+    // Answers the higher block of the pair. Failed sockets come here too.
+    virtual uint32_t BlockMapGenerate(uint32_t socket, BmpMap reserve) = 0;
 
     virtual BmpHeader HeaderValues() const;
 
     // Gets each page as it would be programmed, with its spare area still erased.
     virtual void FinishBmpPage(Bytes /*page*/) const {}
 
-    void FailReserveTooSmall(uint32_t socket);
+    // For a part that needs more than `reserve` has. One that has failed already gets no line.
+    void FailForLackOfEntries(uint32_t socket);
 
-    // The map's entry of a reserved block, and the block of an entry.
-    uint32_t EntryOf(uint32_t block) const { return m_dev_blocks - 1 - block; }
     uint32_t BlockOf(uint32_t entry) const { return m_dev_blocks - 1 - entry; }
 
     uint32_t m_RBAStartBlock = 0;
@@ -59,7 +60,6 @@ protected:
     uint32_t m_UBABlocks = 0; // the image blocks that are programmed
 
 private:
-    void CheckAreas() const;
     void CheckBadBlockCount(uint32_t socket);
     void BuildPages(uint32_t socket, BmpMap map);
 

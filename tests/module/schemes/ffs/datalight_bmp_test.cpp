@@ -1,5 +1,6 @@
 // FlashFX Pro 3.0 and 4.1: jobs whose parts are then read as the target reads them.
 #include "tests/module/schemes/ffs/FlashFxDriver.h"
+#include "tests/module/schemes/ffs/Trial.h"
 #include "tests/support/ReferenceCodes.h"
 
 namespace {
@@ -18,12 +19,6 @@ SchemeRow Small(uint32_t id = FLASHFX_30, uint32_t bus_width = 8)
     row.device.bus_width = bus_width;
     row.device.max_bad = 1; // only the reserve counts
     return row;
-}
-
-TestDevice WithImageOf(uint32_t blocks, TestDevice device)
-{
-    device.adjust = [blocks](DeviceTables& tables) { tables.params.img_blocks = blocks; };
-    return device;
 }
 
 void ExpectTargetFindsImage(const SchemeSite& job, uint32_t socket)
@@ -116,6 +111,17 @@ TEST(FlashFx30, ASmallPageHoldsTheMapOf118BadBlocks)
     EXPECT_EQ(FlashFxDriver(job, 1).BlockOf(118), 5000u);
 }
 
+// Blocks 8000 to 8191 are reserved, and the map ends with block 8072.
+TEST(FlashFx30, AReserveLargerThanTheMapServesUntilABlockNeedsAnEntryBeyondIt)
+{
+    const SchemeJob job(Small().On({8192, 32, 512, 16}).WithBadBlocks({{}, {2, 8072}, {8071}}),
+                        PROGRAM_AND_VERIFY);
+    EXPECT_EQ(job.Passed(), 0b1011);
+    EXPECT_THAT(job.firmware.event_log, Contains("Map table is too small for 1 blocks on DUT3 \n"));
+    EXPECT_THAT(FlashFxDriver(job, 1).listed_as_bad, ElementsAre(8072));
+    ExpectTargetFindsImage(job, 1);
+}
+
 TEST(FlashFx30, AReserveOfTwoBlocksHoldsThePairWithoutListingIt)
 {
     const SchemeJob job(Small().On({86, 16}).Selecting({{0, 3}}).WithBadBlocks({{3}}));
@@ -195,7 +201,6 @@ TEST(FlashFx30, AGeometryWithoutASoundReserveIsRefused)
         {WithImageOf(257, {256}), "Image blks exceed device blks"},
         {WithImageOf(5, {256}), "RBA area exceeds device size."},
         {{85}, "RBA area exceeds device size."},
-        {{5163, 32, 512, 16}, "RBA area exceeds device size."}, // 121 blocks, 120 entries
     };
     for (const auto& [device, message] : cases) {
         const auto error = InitializeError(Small(FLASHFX_41).On(device).Selecting({{0, 0}}));
