@@ -212,13 +212,19 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
     std::fill_n(data, MAX_SOCKET_NUM, PageInWindow(block, page, window));
 }
 
-uint8_t* BadBlockMgr::PageInWindow(uint32_t block, uint32_t page, const ImagePageInfo& window) const
+bool BadBlockMgr::WindowHolds(uint32_t block, uint32_t page, const ImagePageInfo& window) const
 {
     // For a page before the window the difference wraps. The window's end is its last byte.
     const uint32_t offset = static_cast<uint32_t>(ImageOffset(block, page)) - window.beg_offset;
-    if (int64_t{offset} + m_page_sz_bytes - 1 > window.end_data_p - window.beg_data_p)
+    return int64_t{offset} + m_page_sz_bytes - 1 <= window.end_data_p - window.beg_data_p;
+}
+
+uint8_t* BadBlockMgr::PageInWindow(uint32_t block, uint32_t page, const ImagePageInfo& window) const
+{
+    if (!WindowHolds(block, page, window))
         m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
-    return window.beg_data_p + offset;
+    return window.beg_data_p +
+           (static_cast<uint32_t>(ImageOffset(block, page)) - window.beg_offset);
 }
 
 void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,

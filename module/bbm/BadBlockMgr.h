@@ -279,6 +279,7 @@ protected:
     enum class Block0 { MustBeGood, MayBeBad };
     bool ApplyBaseRules(Block0 block0);
 
+    bool WindowHolds(uint32_t block, uint32_t page, const ImagePageInfo& window) const;
     // Error 40 unless the whole page lies in the window.
     uint8_t* PageInWindow(uint32_t block, uint32_t page, const ImagePageInfo& window) const;
 
