@@ -8,6 +8,10 @@ BlockMap::BlockMap(const BadBlockMgr& scheme, const char* refusal, SourceLine li
       m_entries(scheme.Allocate(uint64_t{m_blocks} * MAX_SOCKET_NUM, NO_BLOCK, refusal, line))
 {}
 
+BlockMap::BlockMap(const BadBlockMgr& scheme, FirmwareBuffer<uint32_t> entries)
+    : m_scheme_p(&scheme), m_blocks(entries.size() / MAX_SOCKET_NUM), m_entries(std::move(entries))
+{}
+
 std::span<uint32_t> BlockMap::Entries(uint32_t socket) const
 {
     return m_entries.span().subspan(socket * m_blocks, m_blocks);

@@ -9,6 +9,8 @@ public:
     // An entry for each device block, all NO_BLOCK. 553 with the message when there is no memory.
     explicit BlockMap(const BadBlockMgr& scheme, const char* refusal = SchemeKit::NO_MEMORY,
                       SourceLine line = CALLER);
+    // The same in memory that the scheme has taken itself: MAX_SOCKET_NUM entries a device block.
+    BlockMap(const BadBlockMgr& scheme, FirmwareBuffer<uint32_t> entries);
 
     // Outside the map, Get answers NO_BLOCK and Set raises 40.
     uint32_t Get(uint32_t socket, uint32_t block) const;
