@@ -38,10 +38,7 @@ const SchemeRows ROWS = {
         .bad_blocks = {{}, {2, 6}, {13, 23, 36, 4095}, {2, 3, 12, 30, 2048}},
         .beyond_budget = {12, 28},
         .streams = false,
-        .grow =
-            [](SchemeRow& row) {
-                row.filled = {{36, row.filled.back().last}};
-            },
+        .grow = [](SchemeRow& row) { row.blocks.back().first = row.filled.back().first = 36; },
     },
 };
 
