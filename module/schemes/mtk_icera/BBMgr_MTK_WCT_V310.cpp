@@ -6,18 +6,17 @@
 //
 // The image has the main area of a page and then its spare area. The controller wants sectors:
 //     0  512 bytes of the main area
-//   512  8 free bytes of the sector's 16 spare bytes; the page's first two are the bad-block
-//   indicator 520  52 bits of BCH parity over the above
+//   512  8 free bytes of the sector's 16 spare bytes; a page's first two are its indicator
+//   520  52 bits of BCH parity over the above
 // A patched page gets new parity. Any other keeps the image's, and a read does not undo the layout.
 #include "module/bbm/BBMgr_Qualcomm.h"
 #include "module/bbm/Registration.h"
 #include "module/bbm/SocketPages.h"
 #include "module/ecc/BchCodes.h"
+#include "module/schemes/mtk_icera/ImageReach.h"
 #include "module/schemes/mtk_icera/V310ControlPages.h"
 #include "module/schemes/mtk_icera/V310Remark.h"
 #include "platform/console.h"
-
-#include <algorithm>
 
 class BBMgr_MTK_WCT_V310 final : public BBMgr_Qualcomm {
 public:
@@ -134,16 +133,10 @@ private:
         CommitSelection();
     }
 
-    // A pass stops short of the last image blocks, so data there would be lost without a word.
     void SelectWithinReach(uint32_t first, uint32_t count)
     {
-        for (uint32_t block = std::max(first, NumBlocksProgGet()); block < first + count; ++block) {
-            for (uint32_t page = 0; page < PagesPerBlock(); ++page) {
-                ReadImagePadded(ImageOffset(block, page), m_patchBuf);
-                Require(IsBlank(m_patchBuf), V310ImageMap::FILE_ERROR);
-            }
-        }
         Select(first, count);
+        Require(IsWithinReach(*this, first, first + count), V310ImageMap::FILE_ERROR);
     }
 
     // It has no parity.

@@ -90,13 +90,18 @@ bool FileTransScheme::BadBlocksReadNotify()
     if (NoSocketLeft())
         return true;
 
+    MapBlocks();
+    return CheckMaps();
+}
+
+void FileTransScheme::MapBlocks()
+{
     for (const uint32_t socket : SOCKETS) {
         StartMapping(socket);
         MapCodeArea(socket);
         if (m_fs_exists)
             MapRegions(socket, ImageOffset(PatternBlock(m_region_num)));
     }
-    return CheckMaps();
 }
 
 void FileTransScheme::GeneratePage(const PageRequest& request)

@@ -41,6 +41,7 @@ private:
     void ReadPartitions();
     void TakeAsFileSystem(uint32_t index);
     void SelectBlocks();
+    void MapBlocks();
 
     void GeneratePage(const PageRequest& request) override;
     void GenerateBlockTablePage(const PageRequest& request);

@@ -5,9 +5,10 @@
 
 namespace {
 
-constexpr size_t SECTOR_BYTES = 512;
-constexpr size_t HALF_SECTOR_BYTES = SECTOR_BYTES / 2;
-constexpr size_t SECTOR_SPARE_BYTES = 16;
+using ecc::HALF_SECTOR_BYTES;
+using ecc::SECTOR_BYTES;
+using ecc::SECTOR_SPARE_BYTES;
+
 constexpr size_t USER_BYTES = 8; // they open a sector's spare, and its codes follow
 
 constexpr size_t LARGE_CONTROL_CODES_AT = 44;

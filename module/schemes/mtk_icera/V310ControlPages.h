@@ -14,8 +14,7 @@
 //       128         first and last used position of the U-image, then of the B-image
 //       268         the sum of the words before
 //   mapping table   the first block of a code image that has one
-//       4 k         position of the image's block k + 1; the last entry is the block after the
-//       image
+//       4 k         position of the image's block k + 1, up to the block after its end
 #pragma once
 
 #include "module/schemes/mtk_icera/V310Layout.h"

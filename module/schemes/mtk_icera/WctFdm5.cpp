@@ -1,6 +1,8 @@
 // FDM 5.0 in the WCT schemes: code through the image's map table, the file system by its regions.
 #include "module/schemes/mtk_icera/WctScheme.h"
 
+#include "module/schemes/mtk_icera/ImageReach.h"
+
 #include <algorithm>
 
 namespace {
@@ -56,6 +58,9 @@ void WctScheme::CheckFSData()
         ForEachRegion(disk, [&](const Fdm5Region& region) {
             for (uint32_t index = 0; index < region.PhysicalBlkNum; ++index)
                 ReadEntry(region, index);
+            Require(!IsProgramJob() ||
+                        IsWithinReach(*this, region.MapBlock(), region.End(MAP_BLOCKS)),
+                    EXCEEDS_DEVICE);
             ++m_region_num;
         });
     }

@@ -162,6 +162,19 @@ TEST(Wct, RefusesImpossibleSettings)
         EXPECT_THAT(BenchError(row), IsError(553, HasSubstr(message)));
 }
 
+TEST(Wct, RefusesFdm5DataInImageBlocksThatNoPassReaches)
+{
+    // The file system is ten blocks, and the passes end with block 1024 - 40 - 1.
+    const auto row_from = [](uint32_t start) {
+        WctLayout layout = WctLayout::Fdm5();
+        layout.fs_start = layout.partitions.back().start = start;
+        return layout.Row(WCT);
+    };
+    EXPECT_EQ(BenchError(row_from(974)), std::nullopt);
+    EXPECT_THAT(BenchError(row_from(975)), IsError(553, EXCEEDS));
+    EXPECT_EQ(BenchError(row_from(975).Selecting({{0, 983}})), std::nullopt);
+}
+
 TEST(Wct, NeedsAPatternPageOnlyForAFileSystem)
 {
     SchemeRow row = WctLayout().Row(WCT).Without("Map Table Offset");
