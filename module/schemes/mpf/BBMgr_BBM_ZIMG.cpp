@@ -94,8 +94,7 @@ public:
             return 0;
         for (const uint32_t socket : SOCKETS) {
             if (IsActive(socket))
-                TakeIfTable({socket, index, TableBlock(index)},
-                            m_read_back.Flexmemcpy(data[socket]));
+                TakeIfTable({socket, index, TableBlock(index)}, InTableOrder(data[socket]));
         }
         return m_read_back.AnyActiveWithoutTable();
     }
@@ -241,6 +240,15 @@ private:
             m_table.GenerateBBTable(buffer, BbtCopyOf(block, m_dev_blocks), BadBlocks(socket));
             SetSpareECC(buffer, MainBytes(), ZimgPage::TABLE);
         }
+    }
+
+    // On a 16-bit bus a table may have the bytes of each word exchanged. Those written here do not.
+    ConstBytes InTableOrder(const uint16_t* words)
+    {
+        const Bytes page = m_read_back.Flexmemcpy(words);
+        if (!m_table.CopyIn(page))
+            SwapIfWideBus(page);
+        return page;
     }
 
     // The debug level also decides what becomes of a block that its own table calls bad: 1 takes it

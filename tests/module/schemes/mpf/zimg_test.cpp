@@ -170,6 +170,26 @@ TEST(Zimg, AMirrorCountsOnlyWithoutAMainTableAndTheDebugLevelSwitchesABlockThatL
     }
 }
 
+TEST(Zimg, OnA16BitBusATableIsFoundInEitherByteOrder)
+{
+    SchemeSite site(OnASmallPart({{5}, {3, 31}, {30}})
+                        .On({.blocks = 32, .pages_per_block = 16, .bus_width = 16})
+                        .With({{"bad block detection", 2}}));
+    ASSERT_EQ(site.RunJob(PROGRAM_AND_VERIFY).Passed(), ALL_SOCKETS);
+    EXPECT_EQ(site.At(0, 31).Text(2056, 4), "Bbt0");
+
+    PageBytes swapped = TablePage("Bbt0", 5, 0b1111'0011);
+    SwapBytePairs(swapped);
+    site.Insert(3, site.device.Part({}));
+    site.Part(3).LoadPage(31, 0, swapped);
+
+    EXPECT_EQ(site.RunJob(POWER_UP_ONLY).Passed(), ALL_SOCKETS);
+    EXPECT_THAT(site.BadBlocksListed(0), ElementsAre(5));
+    EXPECT_THAT(site.BadBlocksListed(1), ElementsAre(3, 31));
+    EXPECT_THAT(site.BadBlocksListed(2), ElementsAre(30));
+    EXPECT_THAT(site.BadBlocksListed(3), ElementsAre(21));
+}
+
 TEST(Zimg, RefusesHeadsThatHaveNoPlace)
 {
     const auto with = [](const char* name, uint32_t value) {
