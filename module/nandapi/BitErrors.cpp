@@ -9,6 +9,8 @@
 #include "module/nandapi/Registers.h"
 #include "platform/console.h"
 
+#include <algorithm>
+
 using namespace nandapi;
 using namespace platform;
 
@@ -118,8 +120,9 @@ uint32_t NANDHardwareAPI::GetBitErrStatus(std::span<SectorBitErrors> counts, uin
         for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
             const uint8_t errors = ErrorsIn(record, 4, socket, active);
             unplaced -= errors;
+            // A count that wrapped would make a sector that is all wrong look good.
             if (sector < counts.size())
-                counts[sector][socket] += errors;
+                counts[sector][socket] = std::min(counts[sector][socket] + errors, UINT8_MAX);
         }
     }
     return status;

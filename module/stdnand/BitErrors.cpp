@@ -59,18 +59,21 @@ uint16_t StdNand::JudgeEngineResult(uint32_t block, uint32_t page, uint16_t sock
     const uint32_t status =
         m_NandAPI_p->GetBitErrStatus(sector_errors, BytesOf(m_MainWords), BytesOf(m_SpareWords));
     const uint32_t count_bits = m_NandAPI_p->HasBitErrorRecords() ? 8 : 4;
+    const uint32_t full_count = (1 << count_bits) - 1;
+    const uint32_t limit = m_NandAPI_p->ErrBitsAllowedPerSector();
+    const uint32_t sectors = std::min(BytesOf(m_MainWords) / SECTOR_BYTES, MAX_SECTORS);
 
-    // A mismatch for which the engine has no count cannot be weighed, and so fails.
+    // A mismatch for which the engine has no count cannot be weighed, and so fails. So does a
+    // full count that the sectors cannot hold, though another socket may have used up the records.
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        const int errors = (status >> (s * count_bits)) & ((1 << count_bits) - 1);
+        const uint32_t errors = (status >> (s * count_bits)) & full_count;
+        const bool overflows = errors == full_count && errors > sectors * limit;
         const bool compared = HasSocket(sockets, s) && !HasSocket(sockets >> TIMED_OUT_SHIFT, s);
-        if (compared && errors > 0 && JudgeSocket(block, page, s, errors))
+        if (compared && errors > 0 && JudgeSocket(block, page, s, errors) && !overflows)
             sockets &= ~(1 << s);
     }
 
     // Without a sector limit the driver leaves the sectors' counts at zero.
-    const uint32_t limit = m_NandAPI_p->ErrBitsAllowedPerSector();
-    const uint32_t sectors = std::min(BytesOf(m_MainWords) / SECTOR_BYTES, MAX_SECTORS);
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         for (uint32_t sector = 0; sector < sectors; ++sector) {
             if (sector_errors[sector][s] <= limit)

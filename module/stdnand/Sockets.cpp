@@ -54,7 +54,7 @@ void StdNand::GetDutsValue(uint16_t values[MAX_SOCKET_NUM]) const
         values[s] = platform::Read16(m_DutReadReg_p[s]);
 }
 
-// The firmware does not count suspended sockets as left, but they will be back.
+// The firmware may not count suspended sockets as left, but they will be back.
 uint8_t StdNand::MisCompare(DEV_OP_E op, uint8_t sockets, uint32_t address, uint16_t data)
 {
     uint8_t any_left = 0;

@@ -253,3 +253,21 @@ TEST(SectorBudget, FailsAPageWhoseWrongBitsLieTooCloseTogether)
                 "Verify blk 1 page 3 sector 1 - fail Skt1 (3 bit-errors)- ErrBitsAllowedPerSector 2\n"));
     }
 }
+
+// Where the sectors' limit stands in for the page's, the engine's counts and records run full.
+TEST(SectorBudget, FailsPagesWithMoreWrongBitsThanTheEngineCanCount)
+{
+    ScriptedSite site(Engine::Sequencer);
+    site.firmware.settings[PAGE_BUDGET] = 1000;
+    site.firmware.settings["Error bits allowed per sector"] = 4;
+    const auto invert = [&](uint32_t socket, uint32_t page, uint32_t first, uint32_t bytes) {
+        for (uint32_t bit = 0; bit < 8 * bytes; ++bit)
+            site.Part(socket).Faults().flipped_bits.push_back({1, page, first + bit / 8, bit % 8});
+    };
+    invert(0, 3, 0, 32); // 256 bits
+    invert(1, 4, 0, 300);
+    invert(2, 4, 1000, 300); // behind the last record
+
+    EXPECT_EQ(site.ProgramAndVerify().Passed(), 0b1000);
+    EXPECT_THAT(site.EventLog(), HasSubstr("Verify blk 1 page 3 sector 0 - fail Skt4"));
+}
