@@ -10,10 +10,13 @@ namespace site {
 namespace {
 
 template <typename Kind>
-const Kind* FindSetting(const Settings& settings, std::string_view name)
+const Kind* FindSetting(Firmware& firmware, std::string_view name)
 {
-    const auto found = settings.find(name);
-    return found == settings.end() ? nullptr : std::get_if<Kind>(&found->second.value);
+    const auto found = firmware.settings.find(name);
+    if (found == firmware.settings.end() || !std::holds_alternative<Kind>(found->second.value))
+        return nullptr;
+    firmware.settings_found.insert(found->first);
+    return &std::get<Kind>(found->second.value);
 }
 
 bool IsSocketNumber(uint16_t number)
@@ -65,7 +68,7 @@ int Firmware::SFValueGet(const char* name, uint32_t* value)
 {
     if (on_setting_asked)
         on_setting_asked(name);
-    const auto* const number = FindSetting<uint32_t>(settings, name);
+    const auto* const number = FindSetting<uint32_t>(*this, name);
     if (number != nullptr)
         *value = *number;
     return number != nullptr;
@@ -73,7 +76,7 @@ int Firmware::SFValueGet(const char* name, uint32_t* value)
 
 int Firmware::SFStringGet(const char* name, const char** text)
 {
-    const auto* const string = FindSetting<std::string>(settings, name);
+    const auto* const string = FindSetting<std::string>(*this, name);
     if (string != nullptr)
         *text = string->c_str();
     return string != nullptr;

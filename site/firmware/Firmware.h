@@ -9,6 +9,7 @@
 #include "site/firmware/Sockets.h"
 
 #include <functional>
+#include <set>
 
 namespace site {
 
@@ -71,6 +72,7 @@ public:
     std::vector<std::string> event_log;
     std::function<void(std::string_view)> on_event;
     std::function<void(std::string_view name)> on_setting_asked; // for a number
+    std::set<std::string> settings_found;
     uint32_t buffer_requests = 0;
     uint32_t stop_checks = 0;
     uint32_t stops_answered = 0;

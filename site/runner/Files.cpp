@@ -30,6 +30,9 @@ fs::path Resolve(const fs::path& path)
     const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
     if (error)
         CannotWrite(path, error.message().c_str());
+    // The new file would take the link's place.
+    if (fs::is_symlink(resolved, error))
+        CannotWrite(path, "a link to a file that does not exist");
     return resolved;
 }
 

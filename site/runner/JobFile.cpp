@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #define TOML_ENABLE_FORMATTERS 0
+// The parser asserts on some bad input, such as "[!]", just before it would report it.
+#define TOML_ASSERT(condition) static_assert(true)
 #include <toml++/toml.h>
 
 namespace fs = std::filesystem;
@@ -38,6 +40,8 @@ constexpr Quantity ID_BYTE = {"ID byte", UINT8_MAX};
 constexpr Quantity SETTING = {"value", UINT32_MAX};
 
 constexpr uint64_t MAX_JOB_FILE_BYTES = 16 << 20;
+// Each dot of a key nests a table, and the parser recurses through them without a limit.
+constexpr int MAX_JOB_FILE_DOTS = 5000;
 
 // A value of the job file that knows where it stands, so that it can say what is wrong with it.
 class Value {
@@ -54,6 +58,7 @@ public:
 
     const std::string& Key() const { return m_key; }
     bool IsText() const { return m_node.is_string(); }
+    bool IsNumber() const { return m_node.is_integer(); }
 
     std::string Text() const
     {
@@ -74,7 +79,7 @@ public:
 
     uint32_t Number(const Quantity& quantity) const
     {
-        if (!m_node.is_integer())
+        if (!IsNumber())
             Reject("expected a whole number");
         const int64_t number = m_node.as_integer()->get();
         if (number < 0 || number > quantity.highest) {
@@ -126,8 +131,12 @@ public:
             Reject("expected a table");
         const std::string prefix = m_key.empty() ? "" : m_key + '.';
         std::vector<std::pair<std::string, Value>> entries;
-        for (const auto& [key, node] : *m_node.as_table())
+        for (const auto& [key, node] : *m_node.as_table()) {
+            if (key.str().find('\0') != std::string_view::npos)
+                Value(m_file, node, prefix + key.data())
+                    .Reject("a key cannot hold a zero character");
             entries.emplace_back(key, Value(m_file, node, prefix + std::string(key)));
+        }
         return entries;
     }
 
@@ -203,6 +212,8 @@ toml::table Parse(const fs::path& path)
         throw JobError(path.string() + ": too large for a job file");
     std::string text(file.Size(), '\0');
     file.Read(0, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
+    if (std::ranges::count(text, '.') > MAX_JOB_FILE_DOTS)
+        throw JobError(path.string() + ": too many dots for a job file");
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {
@@ -235,8 +246,11 @@ Selection ReadBlocks(const Value& list)
 Settings ReadSettings(const Value& table)
 {
     Settings settings;
-    for (const auto& [name, value] : table.Entries())
+    for (const auto& [name, value] : table.Entries()) {
+        if (!value.IsText() && !value.IsNumber())
+            value.Reject("expected a whole number (1 for on, 0 for off) or a text in quotes");
         settings[name] = value.IsText() ? Setting(value.Text()) : Setting(value.Number(SETTING));
+    }
     return settings;
 }
 

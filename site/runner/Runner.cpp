@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 
 namespace site {
 namespace {
@@ -34,10 +35,11 @@ Exit status: 0 every socket passed, 1 a socket failed, 2 the job is unusable or 
 cannot be written, 3 the module raised an error, 130 interrupted.
 )";
 
-// One line, whatever a file name or a key may hold.
+// One plain line, whatever a file name or a key may hold.
 void Complain(Log& log, std::string text)
 {
-    std::ranges::replace(text, '\n', ' ');
+    std::ranges::replace_if(
+        text, [](unsigned char c) { return std::iscntrl(c) != 0; }, ' ');
     log.Line("nandsite: " + text);
 }
 
@@ -63,6 +65,8 @@ public:
         const JobResult result = m_site.Result();
         if (result.error)
             m_log.Line(ToString(*result.error));
+        if (result.Passed() != 0)
+            NoteUnusedSettings();
         SaveFiles();
         m_log.Progress("");
 
@@ -103,6 +107,15 @@ private:
             part.MarkBad(block);
     }
 
+    // The module passes over a misspelt name, or a number in quotes, without a word.
+    void NoteUnusedSettings()
+    {
+        for (const auto& [name, setting] : m_job.settings) {
+            if (!m_site.firmware.settings_found.contains(name))
+                Complain(m_log, "note: the module did not use the setting \"" + name + '"');
+        }
+    }
+
     // Only the job's last read counts: the file starts anew when the windows do.
     ReplacementFile& ReadFile(uint64_t next_offset)
     {
@@ -122,6 +135,8 @@ private:
         }
         if (!m_job.read_to.empty())
             Attempt([&] { SaveRead(); });
+        // Were standard output closed, this file would have its descriptor and get the verdicts.
+        m_read_file.reset();
     }
 
     void SaveRead()

@@ -12,8 +12,12 @@ public:
     SignalGuard()
     {
         s_interrupted = 0;
-        for (size_t index = 0; index < SIGNALS.size(); ++index)
+        for (size_t index = 0; index < SIGNALS.size(); ++index) {
             m_previous[index] = std::signal(SIGNALS[index], Note);
+            // Under nohup the job goes on without its terminal.
+            if (SIGNALS[index] == SIGHUP && m_previous[index] == SIG_IGN)
+                std::signal(SIGHUP, SIG_IGN);
+        }
     }
 
     ~SignalGuard()
@@ -28,11 +32,11 @@ public:
     static bool Interrupted() { return s_interrupted != 0; }
 
 private:
-    static constexpr std::array SIGNALS = {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ};
+    static constexpr std::array SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
     static void Note(int signal)
     {
-        if (signal == SIGINT || signal == SIGTERM)
+        if (signal != SIGPIPE && signal != SIGXFSZ)
             s_interrupted = 1;
     }
 

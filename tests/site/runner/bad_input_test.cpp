@@ -26,7 +26,9 @@ TEST_F(BadInput, JobFiles)
     } CASES[] = {
         {"engine = ", "", "job.toml:1: .*expected value"},
         {"imag = 'image.bin'", "", "job.toml:1: imag: unknown key"},
-        {"\"a\\nb\" = 1", "", "job.toml:1: a b: unknown key"},
+        {"[!]", "", "job.toml:1: .*expected bare key"},
+        {R"("a\nb\u001Bc" = 1)", "", "job.toml:1: a b c: unknown key"},
+        {R"("a\u0000b" = 1)", "", "job.toml:1: a: a key cannot hold a zero character"},
         {"image = 5", "", "job.toml:1: image: expected a text"},
         {"image = ''", "", "job.toml:1: image: expected a file name"},
         {"image = 'absent.bin'", "", "job.toml:1: image: cannot read .*absent.bin: No such file"},
@@ -76,6 +78,14 @@ TEST_F(BadInput, JobFiles)
         EXPECT_EQ(Files(), files);
     }
     ExpectRefused(Run("image = 'image.bin'"), "job.toml: socket: missing");
+
+    std::filesystem::create_symlink("absent.bin", folder / "link.bin");
+    ExpectRefused(Run("read_to = 'link.bin'"), "job.toml:1: read_to: .*a link to a file that");
+
+    std::string deep_key = "a";
+    for (int depth = 0; depth < 200'000; ++depth)
+        deep_key += ".a";
+    ExpectRefused(Run(deep_key + " = 1"), "job.toml: too many dots");
 }
 
 TEST_F(BadInput, CommandLines)

@@ -131,6 +131,17 @@ TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
                 ElementsAre(Key("image.bin"), Key("one.nand"), Pair("two.nand", 2 * BLOCK)));
 }
 
+TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
+{
+    const Outcome outcome = Run("operations = ['idcheck']\n" + SKIP +
+                                "'Skip free pages' = 1\n'Verify Level' = '50'\n[socket.1]\n");
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.err, HasSubstr("did not use the setting \"Skip free pages\"\n"));
+    EXPECT_THAT(outcome.err, HasSubstr("did not use the setting \"Verify Level\"\n"));
+    EXPECT_THAT(outcome.err, Not(HasSubstr("Bad block handling type")));
+}
+
 // Presses Ctrl-C when it is shown a text.
 class Impatient : public std::stringbuf {
 public:
