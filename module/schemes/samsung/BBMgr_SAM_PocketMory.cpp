@@ -243,17 +243,21 @@ private:
         }
     }
 
+    // The last pair may reach into the next partition, whose blocks cannot take this one's data.
     void MapPairs(uint32_t socket)
     {
         const Partition& paired = m_layout[PAIRED];
         uint32_t next = paired.start;
+        uint32_t own_blocks = 0;
         for (uint32_t block = paired.start; block <= paired.DataEnd(); block += PAIR) {
             if (CountBadBlocks(socket, block, block + 1) != 0)
                 continue;
-            Map(socket, next++, block);
-            Map(socket, next++, block + 1);
+            for (const uint32_t home : {block, block + 1}) {
+                Map(socket, next++, home);
+                own_blocks += home < m_layout[VFS_LOW].start;
+            }
         }
-        if (next < paired.DataEnd())
+        if (own_blocks < paired.length)
             FailOnce(socket,
                      Text("Not enough good block pairs in partition 3 on DUT%d \n", Shown(socket)));
     }

@@ -13,6 +13,7 @@ using namespace testing;
 constexpr uint32_t POCKETMORY = 111;
 constexpr const char* OPTION = "PocketMory 1 Option";
 constexpr const char* NO_RESERVE = "Not enough blocks in VFS reserved area on DUT4 \n";
+constexpr const char* NO_PAIRS = "Not enough good block pairs in partition 3 on DUT4 \n";
 const Settings TWO_PLANES = {{OPTION, 0x00010000}};
 
 Settings LastPartitionEndsAt(uint32_t end)
@@ -183,7 +184,10 @@ TEST(PocketMory, APartFailsAloneWhenABlockWouldHaveNoGoodPlace)
         {{21}, NO_RESERVE},                         // slot 1 means block 21
         {{20, 22, 24, 26}, NO_RESERVE, TWO_PLANES}, // no good slot
         {BlockRun(100, 9), NO_RESERVE, {{"PocketMory 6 End", 0xFFFFFFFF}}},
-        {{5, 10}, "Not enough good block pairs in partition 3 on DUT4 \n"},
+        {{5, 10}, NO_PAIRS},
+        {{5}, NO_PAIRS, {{"PocketMory 3 End", 9}, {"PocketMory 4 Start", 10}}}, // 9 and 10
+        {{5}, nullptr, {{"PocketMory 3 End", 10}, {"PocketMory 4 Start", 11}}},
+        {{}, nullptr, {{"PocketMory 3 End", 8}, {"PocketMory 4 Start", 9}}},
         {{1}, nullptr},
         {{9, 16, 28}, nullptr}, // none of them holds data
         {BlockRun(100, 7), nullptr},
