@@ -4,8 +4,7 @@
 //   0   8  "ULOCKPCH" or "LOCKPCHD"                 0       2  FE FC
 //   8   2  1                                        2       2  1 (0 in XSR's locked map)
 //   10  2  another control block, or this one       4 + 4k  2  a bad block
-//   12  8  0                                        6 + 4k  2  its replacement, from the RBA's
-//   start
+//   12  8  0                                        6 + 4k  2  its replacement's place in the RBA
 //
 // The driver writes every sector twice. So a 2048-byte page has two halves, each of them one sector
 // and its 16-byte spare chunk, and a copy of both.

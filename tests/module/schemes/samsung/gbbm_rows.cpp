@@ -46,6 +46,15 @@ SchemeRow GbbmRow(uint32_t id, PageSize size)
 
 namespace {
 
+// As large as the compiled device, on the bus that every scheme serves.
+void GrowToAWidePart(SchemeRow& row)
+{
+    row.device = TestDevice::FullSize();
+    row.device.bus_width = 16;
+    row.settings = row.settings | GbbmAreas(4096, 96);
+    row.blocks = row.filled = {{0, 3839}};
+}
+
 SchemeRow OnASmallPart(uint32_t id, const char* name, const char* variant, PageSize size)
 {
     SchemeRow row = GbbmRow(id, size);
@@ -54,6 +63,7 @@ SchemeRow OnASmallPart(uint32_t id, const char* name, const char* variant, PageS
     row.device.pages_per_block = 32; // 16 small pages are too few to be streamed
     row.bad_blocks = {{}, {1, 255}, {2, 3, 244, 246}, {1, 3, 9, 248, 253}};
     row.beyond_budget = BlockRun(20, 10);
+    row.grow = GrowToAWidePart;
     return row;
 }
 
