@@ -62,6 +62,21 @@ void GmpfHammingScheme::CheckEntries(uint32_t socket)
     }
 }
 
+// Only a blank block is left without a place. A stream cannot see that it is blank and would fail
+// the socket, unless the socket is given no page. It takes pages per socket only from a scheme that
+// writes them over the window, which changes nothing here.
+void GmpfHammingScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                                    uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window)
+{
+    GmpfScheme::PageDataGet(block, page, mode, data, window);
+    for (const uint32_t socket : SOCKETS) {
+        if (m_block_map.Get(socket, block) == NO_BLOCK)
+            LeaveOut(socket, mode, data);
+    }
+    if (mode == DATA_MODE_SET)
+        FillBytes(ImagePage(block, page, window));
+}
+
 void GmpfHammingScheme::BuildTable(uint32_t socket, BBT_COPY_E copy) const
 {
     const MtdBbtPage layout = Layout();

@@ -21,6 +21,8 @@ public:
     GmpfHammingScheme(const BB_SCHEME_PARAMS& params, uint32_t table_copies);
 
     bool BadBlocksReadNotify() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                     uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
     int BB_TableAnalyzeResult(int index, uint16_t** data) override;
 
 protected:

@@ -96,12 +96,14 @@ void GmpfScheme::FailForTables(uint32_t socket)
 }
 
 // The table area's other blocks make no room for a table that moves, nor avoid bad blocks. Those
-// that are blank give up their place, or verify would look for erased pages there.
+// that are blank give up their place, or verify would look for erased pages there. So does a blank
+// pre-programmed block, which beyond the image is written even if it is not selected.
 void GmpfScheme::SettleDisplacedBlocks(uint32_t socket)
 {
     for (const BadBlkTable& entry : BadBlocks(socket)) {
         const uint32_t block = entry.bad_block;
-        if (m_block_map.Get(socket, block) == block && IsProgrammed(block) && !CarriesData(block))
+        const bool written = IsProgrammed(block) || (IsPreProgrammed(block) && IsProgramJob());
+        if (written && m_block_map.Get(socket, block) == block && !CarriesData(block))
             m_block_map.Set(socket, block, NO_BLOCK);
     }
 

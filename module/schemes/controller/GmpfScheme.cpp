@@ -110,12 +110,16 @@ bool GmpfScheme::IsGeneratedTable(uint32_t block) const
     return m_bbt_enabled == 0 && block >= m_dev_blocks - m_style.table_copies;
 }
 
+bool GmpfScheme::IsPreProgrammed(uint32_t block) const
+{
+    return block >= m_dev_blocks - m_style.pre_programmed;
+}
+
 // The algorithm deselects what it has pre-programmed, and selects it again only after the next
 // scan has been judged.
 bool GmpfScheme::IsProgrammed(uint32_t block) const
 {
-    const bool pre_programmed = block >= m_dev_blocks - m_style.pre_programmed;
-    return pre_programmed ? m_pre_programmed_selected : IsSelected(block);
+    return IsPreProgrammed(block) ? m_pre_programmed_selected : IsSelected(block);
 }
 
 void GmpfScheme::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM])

@@ -119,6 +119,7 @@ private:
     void ReadPartitions();
     void CheckPartition(uint32_t index) const;
     void SelectBlocks();
+    bool IsPreProgrammed(uint32_t block) const;
     uint32_t OrdinaryPartitions() const { return max_partitions - HasTableArea(); }
 
     void MapBlocks();

@@ -258,6 +258,43 @@ TEST(GmpfLayout, AMovedTableFailsItsPartOnlyWhereItMeetsData)
     }
 }
 
+// Blank blocks lose their place to a table or to a bad block: on some parts, or on all.
+TEST(GmpfLayout, AStreamGivesTheSequencersVerdictsWhereBlocksGiveWay)
+{
+    const struct {
+        uint32_t id;
+        Partition partition;
+        site::BlockRange filled;
+        BadBlockPatterns bad;
+        uint8_t passed;
+    } cases[] = {
+        {IMX_ECC, {4094, 4095, 2}, {0, 0}, {{4095}, {4095}, {4094}, {4094, 4095}}, 0b1111},
+        {IMX_ECC, {4093, 4095, 3}, {4093, 4093}, {{4095}, {4094, 4095}, {4093}, {}}, 0b1001},
+        {IMX27, {4091, 4091, 3}, {4091, 4092}, {{4095}, {4094, 4095}, {4093}, {4092}}, 0b0101},
+    };
+    for (const auto& [id, partition, filled, bad, passed] : cases) {
+        SchemeRow row = RowOf(id).With(PartitionSettings({partition})).WithBadBlocks(bad);
+        row.filled = {filled};
+        for (const Engine engine : {Engine::Sequencer, Engine::Stream}) {
+            const SchemeJob job(row, PROGRAM_AND_VERIFY, engine);
+            EXPECT_EQ(job.Passed(), passed) << id << " from " << partition.start << job.Result();
+            EXPECT_EQ(job.At(0, 4094).Text(512, 4), "Bbt0");
+        }
+    }
+}
+
+// Block 4095 is pre-programmed, with erased pages, whenever the image ends before it.
+TEST(GmpfLayout, WithoutATableABadLastBlockDoesNoHarm)
+{
+    SchemeRow row = RowOf(IMX35).With(PartitionSettings({{0, 4, 3}}, {{"BBT Enabled", 1}}));
+    row.image = nullptr;
+    for (const Engine engine : {Engine::Sequencer, Engine::Stream}) {
+        const SchemeJob job(row.WithBadBlocks({{}, {4095}}), PROGRAM_AND_VERIFY, engine);
+        EXPECT_EQ(job.Passed(), ALL_SOCKETS) << job.Result();
+        EXPECT_THAT(job.Part(1).Records().bad_block_programs, IsEmpty());
+    }
+}
+
 TEST(GmpfLayout, ReportsPartitionsAndMovedBlocks)
 {
     const auto log_of = [](uint32_t id, uint32_t level) {

@@ -161,8 +161,6 @@ TEST_P(GmpfReadBack, FindsTheSameBadBlocksAndTellsFreshPartsApart)
     row.device.bus_width = bus_width;
     row.filled = row.blocks;
     row.blocks = {{0, 4}, {4092, 4095}}; // to erase
-    if (id == IMX_ECC)
-        row = row.With(PartitionSettings({{0, 4, 3}, {4092, 4095, 4}}));
     SchemeSite site(row);
     ASSERT_EQ(site.RunJob(PROGRAM_AND_VERIFY).Passed(), ALL_SOCKETS) << site.Result();
 

@@ -14,17 +14,22 @@ PageBytes MarkerPage()
 // Three blocks of data in a partition of five, and the top four blocks for the tables.
 SchemeRow TableRow(uint32_t id, const char* name)
 {
-    return {.id = id,
-            .name = name,
-            .settings = PartitionSettings({{0, 4, 3}, {4092, 4095, 2}}),
-            .blocks = {{0, 2}},
-            .image =
-                [](TestImage& image) {
-                    image.Fill({4095, 4095});
-                },
-            .bad_blocks = {{}, {1, 4095}, {2, 3, 2100, 4094}, {4092, 4094}},
-            .beyond_budget = {4093, 4094, 4095},
-            .streams = false};
+    return {
+        .id = id,
+        .name = name,
+        .settings = PartitionSettings({{0, 4, 3}, {4092, 4095, 2}}),
+        .blocks = {{0, 2}},
+        .image =
+            [](TestImage& image) {
+                image.Fill({4095, 4095});
+            },
+        .bad_blocks = {{}, {1, 4095}, {2, 3, 2100, 4094}, {4092, 4094}},
+        .beyond_budget = {4093, 4094, 4095},
+        .streams = false,
+        .grow =
+            [](SchemeRow& row) {
+                row = row.With({{"QMP Partition 1 End", 3999}, {"QMP Partition 1 Length", 3800}});
+            }};
 }
 
 SchemeRow Imx27Row()
@@ -35,13 +40,12 @@ SchemeRow Imx27Row()
     return row;
 }
 
-// A stream cannot tell that a displaced block is blank, so this row's tables stay in place.
+// The table area's other blocks are blank, and give way to a table that moves.
 SchemeRow ImxEccRow()
 {
     SchemeRow row = TableRow(173, "Generic MPF NFC_IMX_ECC & BBT");
-    row.settings = PartitionSettings({{0, 4, 3}, {4094, 4095, 2}});
+    row.settings = PartitionSettings({{0, 4, 3}, {4092, 4095, 4}});
     row.image = [](TestImage& image) { image.Fill({4095, 4095}).Put(4095, 0, 0, MarkerPage()); };
-    row.bad_blocks = {{}, {1}, {2, 3, 2100}, {4092, 4093}};
     row.beyond_budget = {2050};
     row.streams = true;
     return row;
