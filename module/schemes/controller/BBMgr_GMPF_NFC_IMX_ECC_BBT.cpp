@@ -9,8 +9,6 @@
 #include "module/frame/BuildTime.h"
 #include "module/schemes/controller/GmpfHammingScheme.h"
 
-#include <ranges>
-
 namespace {
 
 constexpr uint32_t TABLE_COPIES = 1;
@@ -74,8 +72,7 @@ private:
         if (m_debug_level == 0)
             return;
         PrintPartitionTables();
-        for (const uint32_t socket : std::views::reverse(SOCKETS))
-            PrintMappedBlocks(socket, false);
+        PrintBlockMaps(false);
     }
 };
 

@@ -2,11 +2,12 @@
 // it.
 #include "module/schemes/controller/GmpfScheme.h"
 
-#include <ranges>
-
 namespace {
 
 constexpr uint16_t TABLE_AREA_FAILURE = 0x4444;
+
+// The reports go from Skt1 to Skt4.
+constexpr uint32_t SOCKETS_AS_SHOWN[MAX_SOCKET_NUM] = {3, 2, 1, 0};
 
 } // namespace
 
@@ -141,13 +142,12 @@ bool GmpfScheme::CarriesData(uint32_t block) const
 void GmpfScheme::PrintMaps() const
 {
     PrintPartitionTables();
-    for (const uint32_t socket : std::views::reverse(SOCKETS))
-        PrintMappedBlocks(socket, true);
+    PrintBlockMaps(true);
 }
 
 void GmpfScheme::PrintPartitionTables() const
 {
-    for (const uint32_t socket : std::views::reverse(SOCKETS)) {
+    for (const uint32_t socket : SOCKETS_AS_SHOWN) {
         for (uint32_t index = 0; IsActive(socket) && index < max_partitions; ++index)
             PrintPartitionTable(socket, index);
     }
@@ -160,6 +160,12 @@ void GmpfScheme::PrintPartitionTable(uint32_t socket, uint32_t index) const
     const Partition& partition = m_partitions[index];
     Log("%3X %1X %4d %4d %4d %4d", Shown(socket), index, partition.start, partition.end,
         partition.length, m_partitions.CountBadBlocks(socket, index));
+}
+
+void GmpfScheme::PrintBlockMaps(bool says_not_used) const
+{
+    for (const uint32_t socket : SOCKETS_AS_SHOWN)
+        PrintMappedBlocks(socket, says_not_used);
 }
 
 void GmpfScheme::PrintMappedBlocks(uint32_t socket, bool says_not_used) const

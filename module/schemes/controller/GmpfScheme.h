@@ -104,7 +104,7 @@ protected:
     bool PlaceMainTableBelowEnd(uint32_t socket);
 
     void PrintPartitionTables() const;
-    void PrintMappedBlocks(uint32_t socket, bool says_not_used) const;
+    void PrintBlockMaps(bool says_not_used) const;
     void LogTableAdded(uint32_t block, uint32_t page, const uint8_t* first_page) const;
 
     const Style m_style;
@@ -129,6 +129,7 @@ private:
     void SettleSharedBlock(uint32_t socket, uint32_t moved, uint32_t other);
     bool CarriesData(uint32_t block) const;
     void PrintPartitionTable(uint32_t socket, uint32_t index) const;
+    void PrintMappedBlocks(uint32_t socket, bool says_not_used) const;
 
     MarkTable m_bbmark_table;
     bool m_pre_programmed_selected = false;
