@@ -95,16 +95,16 @@ void UbiImageHeader::CheckOverlaps(const BadBlockMgr& scheme) const
                                 AreApart(record.PStart, record.PSize, other.PStart, other.PSize)),
                            "Image Error: Partitions overlap.");
         }
-        // Behind a gap, data would be taken for format blocks or for the unused rest.
-        scheme.Require(record.DataEnd() <= FilledBlocks(),
-                       "Image Error: Partition data is not back to back.");
     }
 }
 
+// Not the sum of the sizes: data behind a gap would be taken for format blocks.
 uint32_t UbiImageHeader::FilledBlocks() const
 {
     uint32_t blocks = 1;
-    for (const UbiRecord& record : *this)
-        blocks += record.LSize;
+    for (const UbiRecord& record : *this) {
+        if (record.IsUsed())
+            blocks = std::max(blocks, record.DataEnd());
+    }
     return blocks;
 }

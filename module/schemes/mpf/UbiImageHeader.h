@@ -4,8 +4,8 @@
 //   512  15 records of four 32-bit fields: LStart, LSize, PStart, PSize
 //   752  a byte for each record: 1 for a UBI partition
 //
-// The partitions' data follow back to back from image block 1. Behind them the scheme gives each
-// UBI partition as many further image blocks as it has spare blocks: its format blocks.
+// The partitions' data follow from image block 1, usually back to back. Behind them the scheme
+// gives each UBI partition as many further image blocks as it has spare blocks: its format blocks.
 #pragma once
 
 #include "module/bbm/BadBlockMgr.h"
@@ -42,7 +42,7 @@ public:
     // Any of the 15, whatever the count.
     const UbiRecord& operator[](uint32_t number) const { return m_records[number]; }
 
-    // The image blocks that the header and the data fill.
+    // The image blocks up to the end of the last data.
     uint32_t FilledBlocks() const;
 
 private:

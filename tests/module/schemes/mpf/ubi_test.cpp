@@ -59,6 +59,17 @@ TEST(Ubi, EmptyRecordsArePassedOverAndTheOthersMayComeInAnyOrder)
     EXPECT_EQ(job.At(0, 10).Byte(0), 0xA2u);
 }
 
+TEST(Ubi, DataBehindAGapIsNotTakenForFormatBlocks)
+{
+    for (const uint32_t id : {UBIFS, H4XX}) {
+        SchemeRow row = RowWith(id, {{0, 1, 1, 3, true}, {2, 1, 8, 2, false}});
+        row.filled = {{1, 1}, {3, 3}};
+        const SchemeJob job(row, PROGRAM_AND_VERIFY);
+        EXPECT_EQ(job.Passed(), ALL_SOCKETS);
+        EXPECT_EQ(job.Placement(0), "1:1 2:* 3:* 8:3");
+    }
+}
+
 TEST(Ubi, ABlankFirstPageMakesADataBlockAFormattedOneExceptInThePlainScheme)
 {
     for (const uint32_t id : {UBIFS, H4XX}) {
@@ -108,7 +119,6 @@ TEST(Ubi, RefusesAHeaderThatMakesNoSense)
         {{{0xFFFFFFFF, 1, 1, 2, true}}, "Partition data exceeds image size."},
         {{{0, 2, 1, 4, true}, {1, 1, 8, 2, false}}, "Partitions overlap."},
         {{{0, 2, 1, 4, true}, {2, 1, 4, 2, false}}, "Partitions overlap."},
-        {{{0, 1, 1, 4, true}, {2, 1, 8, 2, false}}, "Partition data is not back to back."},
     };
     for (const auto& [partitions, message] : cases) {
         EXPECT_THAT(InitializeError(RowWith(UBIFS, partitions)),
