@@ -19,7 +19,8 @@ public:
         ReadPartitions();
         m_BBSLastPartition[SINGLES] = ReadLastPartition(SINGLES);
         m_BBSLastPartition[PAIRS] = ReadLastPartition(PAIRS);
-        m_BBMarkArray = MarkTable::FromSettings(*this, MarkTable::EntriesForSpareArea(*this));
+        m_BBMarkArray = MarkTable::FromSettings(
+            *this, MarkTable::EntriesForSpareArea(*this, LARGEST_MAIN_BYTES));
         m_dwBlockMap = BlockMap(*this);
         m_partitions.DeselectGaps();
     }
@@ -37,6 +38,8 @@ public:
     uint16_t* GetSpecialBBmark() override { return m_BBMarkArray.data(); }
 
 private:
+    static constexpr uint32_t LARGEST_MAIN_BYTES = 4096;
+
     enum GROUP_E : uint32_t { SINGLES, PAIRS, GROUPS };
 
     // When the pairs end before the singles do, skipping takes over the singles behind them.

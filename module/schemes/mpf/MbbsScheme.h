@@ -3,8 +3,7 @@
 // others skip their bad blocks within a reserve.
 //
 // Settings: "ALG_MBBS: Partition n Start", "... Length" and "... Size" for n = 0 to 15; a partition
-// that lacks one is unused. "ALG_MBBS: BBS g partition" is the last partition of one-to-one group
-// g.
+// that lacks one is unused. "ALG_MBBS: BBS g partition" names one-to-one group g's last partition.
 #pragma once
 
 #include "module/bbm/BBMgr_Qualcomm.h"

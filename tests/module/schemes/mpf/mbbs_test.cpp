@@ -69,6 +69,8 @@ TEST(Mbbs, RefusesSettingsThatCannotGiveASoundJob)
     EXPECT_THAT(InitializeError(
                     RowOf(MBBS_BCH4).WithBadBlocks({}).On({.main_bytes = 512, .spare_bytes = 16})),
                 IsError(553, "This BBM only support large page device."));
+    EXPECT_THAT(InitializeError(RowOf(MBBS).On({.main_bytes = 8192, .spare_bytes = 256})),
+                IsError(553, "Page Size is not supported"));
 }
 
 TEST(MbbsBch4, WritesTheTableAndItsMirrorIntoTheHighestGoodBlocks)
