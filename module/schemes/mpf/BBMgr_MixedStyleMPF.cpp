@@ -56,6 +56,8 @@ public:
     int BB_GetBadBlockInfo(uint8_t* info) override { return m_map.HandOver(info); }
 
 private:
+    void CheckNotHidden(const MixedStylePartition& partition) const;
+    bool HasImageData(uint32_t block) const;
     void SelectBlocks();
     void PostLayout() const;
     bool FailIfOverBudget(uint32_t socket);
@@ -80,8 +82,37 @@ void BBMgr_MixedStyleMPF::Initialize()
         Require(PageBytes() >= MixedStyleMap::SECTOR_BYTES, "Page Size is not supported");
         m_BBTablepages = static_cast<int>(m_map.PagesPerCopy() * partition->DataBlocks());
     }
+    if (IsProgramJob()) {
+        for (const MixedStylePartition& partition : m_partitions.All())
+            CheckNotHidden(partition);
+    }
     SelectBlocks();
     PostLayout();
+}
+
+// Without padding two partitions can claim one image block for different places: a map that fills
+// its partition from the top claims the first blocks of the next. Only the first claim is served,
+// so the other must have nothing to write.
+void BBMgr_MixedStyleMPF::CheckNotHidden(const MixedStylePartition& partition) const
+{
+    const uint32_t first = partition.FirstImageBlock();
+    const uint32_t end = std::min(first + partition.DataBlocks(), m_img_blocks);
+    for (uint32_t block = first; block < end; ++block) {
+        if (m_partitions.FindPartition(block)->PositionOf(block) == partition.PositionOf(block))
+            continue;
+        const bool writes = partition.HoldsMap() || (IsSelected(block) && HasImageData(block));
+        Require(!writes, PartitionRules().overlap);
+    }
+}
+
+bool BBMgr_MixedStyleMPF::HasImageData(uint32_t block) const
+{
+    for (uint32_t page = 0; page < PagesPerBlock(); ++page) {
+        ReadImagePadded(ImageOffset(block, page), m_ImagePage_p);
+        if (!IsBlank(m_ImagePage_p))
+            return true;
+    }
+    return false;
 }
 
 // Other partitions' data stays as the job has selected it.

@@ -3,8 +3,8 @@
 //
 //   0    512 bytes of bitmap: 11 good, anything else bad
 //   512  2 bytes of the image; in sector 1 the first is 01
-//   514  in sector 0 "Bbt0" if this is the device's last block, else "1tbB"; 4 of the image in
-//   others 518  10 bytes of Reed-Solomon code over the bitmap bytes
+//   514  4 bytes of the image; in sector 0 "Bbt0" for the device's last block, else "1tbB"
+//   518  10 bytes of Reed-Solomon code over the bitmap bytes
 #pragma once
 
 #include "module/bbm/MtdBbtPage.h"

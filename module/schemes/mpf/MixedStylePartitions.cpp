@@ -112,7 +112,7 @@ const MixedStylePartition* MixedStylePartitions::FindPartition(uint32_t block) c
 {
     // Before the partition's data the difference wraps.
     for (const MixedStylePartition& partition : All()) {
-        if (partition.PositionOf(block) - partition.FirstDataBlock() < partition.DataBlocks())
+        if (block - partition.FirstImageBlock() < partition.DataBlocks())
             return &partition;
     }
     return nullptr;

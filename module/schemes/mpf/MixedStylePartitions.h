@@ -35,6 +35,8 @@ struct MixedStylePartition : Partition {
         return style == MAP_SKIP_BACKWARD ? start + Reserve() : start;
     }
     uint32_t DataBlocks() const { return std::min(length, Size()); }
+
+    uint32_t FirstImageBlock() const { return FirstDataBlock() - start + data_file_start; }
 };
 
 class MixedStylePartitions {

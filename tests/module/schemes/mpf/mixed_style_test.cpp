@@ -96,6 +96,20 @@ TEST(MixedStyle, AnAttributeGivesStyleBudgetAndPadding)
     EXPECT_EQ(bare.firmware.failures.at(0).op, AlgorithmTypes::BBSCAN);
 }
 
+TEST(MixedStyle, AMapWithoutPaddingMayHideOnlyBlankBlocksOfTheNextPartition)
+{
+    // Both image blocks 4 and 5 are the map's top, and the first two of the next partition.
+    const Settings unpadded_map = {{"QMP Partition 2 Attribute", 0xFFFF0082}};
+    SchemeRow row = RowWith({{0, 1, 1, 1}, {2, 5, 2, 0xFFFFFFFF}, {6, 9, 3, 1}}, unpadded_map);
+    row.blocks = {{0, 6}};
+    EXPECT_THAT(InitializeError(row), IsError(553, "Partition overlap."));
+
+    row.filled = {{0, 0}, {6, 6}};
+    const SchemeJob job(row, PROGRAM_AND_VERIFY);
+    EXPECT_EQ(job.Passed(), ALL_SOCKETS);
+    EXPECT_EQ(job.Placement(0), "0:0 4:* 5:* 8:6");
+}
+
 TEST(MixedStyle, ABudgetAboveTheReserveDoesNotLetDataOverwriteTheNextPartition)
 {
     const SchemeRow row = RowWith({{0, 1, 2, 1}, {2, 5, 2, 1}}, {{"QMP Partition 1 maxBB", 1}});
