@@ -11,6 +11,7 @@
 #include "module/bbm/Registration.h"
 #include "module/ecc/ReedSolomonCodes.h"
 #include "module/schemes/ffs/LgeScheme.h"
+#include "module/schemes/ffs/ReservedArea.h"
 #include "platform/console.h"
 
 namespace {
@@ -55,10 +56,15 @@ private:
         PlaceReplacements(socket, m_usRBAStart);
         FillMap(socket, UBA_START);
         dwBlockMap.Set(socket, TABLE_BLOCK, TABLE_BLOCK);
+        if (!HasFailed(socket) && IsProgrammed(*this, LAST_IMAGE_BLOCK))
+            CheckLastImageBlock(socket);
+    }
 
-        // The table has no entry for a reserved block, so the last image block cannot move.
+    // The table has no entry for a reserved block, so the last image block cannot move.
+    void CheckLastImageBlock(uint32_t socket)
+    {
         const bool handed_out = m_stBadBlkInfo[socket].dwReDirectBlkIdx < m_usRBAStart;
-        if ((handed_out || IsListedBad(socket, m_usRBAStart)) && !HasFailed(socket)) {
+        if (handed_out || IsListedBad(socket, m_usRBAStart)) {
             FailSocket(socket, Text("No good block for image block %d on Skt%d", LAST_IMAGE_BLOCK,
                                     Shown(socket)));
         }

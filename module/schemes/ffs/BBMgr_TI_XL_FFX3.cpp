@@ -12,6 +12,7 @@
 // the header to name 24 in 1024 of them as reserved, whatever was really kept free.
 #include "module/bbm/BlockMap.h"
 #include "module/bbm/Registration.h"
+#include "module/schemes/ffs/ReservedArea.h"
 #include "module/schemes/ffs/SequentialBmpScheme.h"
 #include "platform/console.h"
 
@@ -105,10 +106,15 @@ private:
         }
     }
 
-    // True when the region stays below the next one.
+    // True when what is programmed of the region stays below the next one.
     bool MapRegion(uint32_t socket, uint32_t start, uint32_t blocks, uint32_t next_start)
     {
-        return m_BlockMap.SetSkipping(socket, start, blocks, start) <= next_start;
+        m_BlockMap.SetSkipping(socket, start, blocks, start);
+        for (uint32_t block = start; block < start + blocks; ++block) {
+            if (m_BlockMap.Get(socket, block) >= next_start && IsProgrammed(*this, block))
+                return false;
+        }
+        return true;
     }
 
     uint32_t FirstManagedBlock() const override { return m_FSStartBlock; }

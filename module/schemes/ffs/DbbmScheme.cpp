@@ -126,14 +126,25 @@ uint32_t DbbmScheme::PlaceHeaderBlocks(uint32_t socket)
 // The lowest reserved block is replaced like a user block.
 void DbbmScheme::PlaceReplacements(uint32_t socket, uint32_t below)
 {
+    bool fits = true;
     for (BadBlkTable& bad : BadBlocks(socket)) {
-        if (bad.bad_block > ReserveStart())
+        if (bad.bad_block > ReserveStart()) {
             bad.replace_block = bad.bad_block;
-        else
-            bad.replace_block = below = GoodBlockBelow(socket, below, ReserveStart());
+            continue;
+        }
+        below = GoodBlockBelow(socket, below, m_dev_blocks - m_ReservedAreaBlocks);
+        bad.replace_block = below;
+        fits = fits && below != NO_BLOCK && !TakesImageData(below);
     }
-    if (below == NO_BLOCK && !HasFailed(socket))
+    if (!fits && !HasFailed(socket))
         FailSocket(socket, ReserveTooSmallLine(m_bb_listed[socket], socket));
+}
+
+// The header has entries for the two blocks below the reserve, but the image may be using them.
+bool DbbmScheme::TakesImageData(uint32_t block) const
+{
+    return block < std::min(m_img_blocks, ReserveStart()) && block != HeaderImageBlock() &&
+           IsProgrammed(*this, block);
 }
 
 void DbbmScheme::BMPBufferGenerate(uint32_t socket) const

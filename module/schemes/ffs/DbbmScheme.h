@@ -10,7 +10,7 @@
 // The image is a picture of the whole device. Its reserved blocks are dropped, and one of its last
 // two stands for the header block: the header covers the main areas of that block's first pages.
 // Fields are little-endian. The target counts the header blocks on top of R, though only R blocks
-// are kept free.
+// are kept free: the other two serve as replacements only in a job that does not program them.
 //
 //    0  8  "dBBM5.00"
 //    8  4  serial number
@@ -72,6 +72,7 @@ private:
     void SelectBlocks() const;
     uint32_t PlaceHeaderBlocks(uint32_t socket);
     void PlaceReplacements(uint32_t socket, uint32_t below);
+    bool TakesImageData(uint32_t block) const;
     void BMPBufferGenerate(uint32_t socket) const;
     void PutFields(Bytes fields, uint32_t socket) const;
     void PutEntries(Bytes entries, uint32_t socket) const;

@@ -10,6 +10,11 @@ void CheckAreas(const SchemeKit& scheme, uint32_t img_blocks, uint32_t uba_start
     scheme.Require(uba_start < rba_start, "UBA start block is in RBA area.");
 }
 
+bool IsProgrammed(const SchemeKit& scheme, uint32_t block)
+{
+    return scheme.IsProgramJob() && scheme.IsSelected(block);
+}
+
 Text ReserveTooSmallLine(uint32_t bad_blocks, uint32_t socket)
 {
     return Text("Reserved block array too small, need:%d blocks on DUT%d \n", bad_blocks,

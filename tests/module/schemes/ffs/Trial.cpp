@@ -16,9 +16,13 @@ StoredPage Trial::Page(uint32_t socket, uint32_t image_block, uint32_t page) con
     return StoredPage(PagesFor(image_block, page)[socket]);
 }
 
-void ExpectVerdicts(const SchemeRow& row, const std::vector<PartVerdict>& parts)
+void ExpectVerdicts(const SchemeRow& row, const std::vector<PartVerdict>& parts,
+                    const BlockList& left_out)
 {
     Trial trial(row);
+    for (const uint32_t block : left_out)
+        trial.scheme->Deselect(block);
+    trial.scheme->CommitSelection();
     for (const auto& [bad_blocks, line] : parts) {
         SCOPED_TRACE(LabelOf(row) + " with " + PrintToString(bad_blocks));
         trial.firmware.event_log.clear();

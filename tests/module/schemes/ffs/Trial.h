@@ -17,7 +17,9 @@ struct PartVerdict {
     BlockList bad_blocks;
     const char* line = nullptr;
 };
-void ExpectVerdicts(const SchemeRow& row, const std::vector<PartVerdict>& parts);
+// The job selects every block but those `left_out`.
+void ExpectVerdicts(const SchemeRow& row, const std::vector<PartVerdict>& parts,
+                    const BlockList& left_out = {});
 
 // A job that cannot be sound, and its error; without a message, any will do.
 struct Refusal {

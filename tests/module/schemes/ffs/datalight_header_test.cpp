@@ -78,6 +78,20 @@ TEST(FlashFx33, APartThatNeedsABlockBelowTheReserveFailsAlone)
                    {{{}}, {{1}, "Reserved block array too small, need:1 blocks on DUT2 \n"}});
 }
 
+// The header then has entries for blocks 4090 to 4095.
+TEST(FlashFx33, TheTwoBlocksBelowTheReserveServeAJobThatLeavesThemOut)
+{
+    constexpr const char* TOO_SMALL = "Reserved block array too small, need:4 blocks on DUT2 \n";
+    const SchemeRow row = RowOf(FLASHFX_33).With({{"BB: max allowed", 4}});
+    ExpectVerdicts(row, {{{1, 2, 3}}, {{1, 2, 3, 4}, TOO_SMALL}}, /*left_out*/ {4091});
+    ExpectVerdicts(row, {{{1, 2, 3, 4092}, TOO_SMALL}}, /*left_out*/ {4089, 4090, 4091});
+
+    const SchemeJob job(row.Selecting({{0, 4}}).WithBadBlocks({{1, 2, 3, 4}}), PROGRAM_AND_VERIFY);
+    EXPECT_EQ(job.Passed(), ALL_SOCKETS);
+    EXPECT_EQ(job.Placement(0), "0:0 4091:3 4092:2 4093:1 4094:*");
+    EXPECT_EQ(job.At(0, 4094).Hex(64, 8), "03 00 00 00 04 00 00 00");
+}
+
 TEST(FlashFx33, JobsWithoutRoomForTheHeaderOrItsCodesAreRefused)
 {
     ExpectRefusals({

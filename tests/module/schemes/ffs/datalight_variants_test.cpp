@@ -149,11 +149,12 @@ TEST(TiXLoader, AnImageThatWouldLeaveItsPartitionFailsThePart)
         "There are too many bad blocks in Image 2 on the device need:2 blocks of padding on DUT3 \n";
     ExpectVerdicts(RowOf(TI),
                    {{{2, 3, 4}, IMAGE_1}, {{6, 7, 8}, IMAGE_2}, {{4, 5}}, {{4, 5, 6}, IMAGE_2}});
-    ExpectVerdicts(RowOf(TI).With({{"TI Parition: 1st Image Start Block", 2},
-                                   {"TI Partition: 1st Image Code Size (blocks)", 1},
-                                   {"TI Partition: 2nd Image Start Block", 5},
-                                   {"TI Partition: 2nd Image Code Size (blocks)", 1}}),
-                   {{{2}}, {{1}, IMAGE_1}});
+    const SchemeRow moved_up = RowOf(TI).With({{"TI Parition: 1st Image Start Block", 2},
+                                               {"TI Partition: 1st Image Code Size (blocks)", 1},
+                                               {"TI Partition: 2nd Image Start Block", 5},
+                                               {"TI Partition: 2nd Image Code Size (blocks)", 1}});
+    ExpectVerdicts(moved_up, {{{2}}, {{1}, IMAGE_1}});
+    ExpectVerdicts(moved_up, {{{1}}}, /*left_out*/ {1});
 }
 
 TEST(TiXLoader, PartitionsOutOfOrderAreRefused)

@@ -106,6 +106,15 @@ TEST(Lge14, TheFirstReservedBlockMustBeLeftToTheLastImageBlock)
                     {{0}, "0 block is bad block on DUT3 \n"}});
 }
 
+TEST(Lge14, AJobWithoutTheLastImageBlockDoesNotNeedTheFirstReservedOne)
+{
+    const SchemeRow row = RowOf(LGE14).On({1024, 8, 2048, 64, 8, 80}).Selecting({{958, 958}});
+    const SchemeJob job(row.WithBadBlocks({{960}, BlockRun(896, 64)}), PROGRAM_AND_VERIFY);
+    EXPECT_EQ(job.Passed(), ALL_SOCKETS);
+    EXPECT_EQ(job.Placement(0), "0:* 959:958");
+    EXPECT_EQ(job.Placement(1), "0:* 960:958");
+}
+
 TEST(Hyundai, TheLastTwoBlocksHaveTheTableInTheirFirstPage)
 {
     SchemeRow row = RowOf(HYUNDAI).WithBadBlocks({{}, {2, 4093}, {4014, 4050}});

@@ -67,6 +67,7 @@ const SchemeRows ROWS = {
         .id = 277,
         .name = "RBALGE14",
         .settings = MARK_IS_COVERED,
+        .blocks = {{0, 3}, {959, 959}},
         .bad_blocks = {{}, {1}, {2, 3, 4095}, {4, 4094}},
         .beyond_budget = {960},
         .streams = false,
