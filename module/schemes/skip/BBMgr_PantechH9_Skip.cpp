@@ -18,6 +18,7 @@
 #include "module/bbm/Registration.h"
 #include "module/bbm/SocketPages.h"
 #include "module/ecc/ReedSolomonCodes.h"
+#include "module/schemes/skip/SkipScheme.h"
 #include "platform/console.h"
 
 #include <algorithm>
@@ -83,9 +84,9 @@ void DumpPage(uint32_t socket, ConstBytes page)
 
 } // namespace
 
-class BBMgr_PantechH9_Skip final : public BadBlockMgr {
+class BBMgr_PantechH9_Skip final : public SkipScheme {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    using SkipScheme::SkipScheme;
     ~BBMgr_PantechH9_Skip() override { dbgprintf("BBMgr_PantechH9_Skip: dtor\n"); }
 
     void Initialize() override
@@ -108,13 +109,13 @@ public:
         Select(0);
         CommitSelection();
 
-        BadBlockMgr::Initialize();
+        SkipScheme::Initialize();
         dbgprintf("Initialize Function Out\n");
     }
 
     bool BadBlocksReadNotify() override
     {
-        if (BadBlockMgr::BadBlocksReadNotify())
+        if (SkipScheme::BadBlocksReadNotify())
             return true;
         for (const uint32_t socket : SOCKETS) {
             fill_h9_system_parameters();
@@ -132,16 +133,10 @@ public:
                 "A bad block (unused) padding sector is being translated.");
     }
 
-    uint32_t NumBlocksProgGet() override
-    {
-        return std::min(m_img_blocks, m_dev_blocks - m_blk_bad_max);
-    }
-    uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override
     {
-        BadBlockMgr::PageDataGet(block, page, mode, data, window);
+        SkipScheme::PageDataGet(block, page, mode, data, window);
         dbgprintf("PageDataGet Function Out BlockNum = %d, PageNum = %d\n", block, page);
         if (block != 0 || page >= SYSTEM_PAGES)
             return;

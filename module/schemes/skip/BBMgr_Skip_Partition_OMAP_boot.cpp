@@ -1,7 +1,7 @@
 // Up to 16 partitions, given in pages (PagePartitionScheme.h), for an OMAP boot ROM, which tries
 // several blocks until it finds a boot image. So the first partition is filled with copies of image
 // block 0, whatever its Length; it may have one bad block. Blocks outside the partitions keep their
-// selection, and must be blank.
+// selection: those behind the first must be blank, and those in front of it deselected.
 #include "module/bbm/Registration.h"
 #include "module/schemes/skip/PagePartitionScheme.h"
 #include "platform/console.h"

@@ -77,6 +77,7 @@ public:
         for (const uint32_t socket : SOCKETS) {
             MapBlocks(socket);
             CountBlocks(socket);
+            CheckFreeListFits(socket);
         }
         return false;
     }
@@ -127,6 +128,11 @@ private:
         return page_pair == TABLE_PAGE_PAIRS - 1 && page_pair >= 3 * (m_pages_per_blk / PAIR);
     }
 
+    bool ListsFreeArea() const
+    {
+        return IsLastPagePair(TablePagePairs() - 1) && MainBytes() > FREE_PAIRS_AT;
+    }
+
     void ReadSettings()
     {
         m_dwDevPartitionSt[1] = Setting("SPWT:Table Partition Start Block", 64);
@@ -156,9 +162,7 @@ private:
         Require(uint64_t{m_dwDataStartBlock} + last_mapped < m_dev_blocks,
                 "The data partition exceeds the device.");
 
-        const bool lists_free_area =
-            IsLastPagePair(TablePagePairs() - 1) && MainBytes() > FREE_PAIRS_AT;
-        Require(!lists_free_area ||
+        Require(!ListsFreeArea() ||
                     FREE_PAIRS_AT + m_dwFreeBlockNum / PAIR * FIELD_BYTES <= MainBytes(),
                 "The free area does not fit the table page.");
     }
@@ -202,6 +206,15 @@ private:
         dbgprintf("m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n", TableEnd());
         FailSocket(socket, Text(PartitionTable::SHORTAGE_ON_DUT, 1, Shown(socket)));
         return false;
+    }
+
+    // A longer list would have the block counts in the place of two of its pairs.
+    void CheckFreeListFits(uint32_t socket)
+    {
+        constexpr uint32_t MOST_PAIRS = (GOOD_COUNT_AT - FREE_PAIRS_AT) / FIELD_BYTES;
+        if (IsProgramJob() && ListsFreeArea() && m_dwFreePairCnt[socket] > MOST_PAIRS)
+            FailSocket(socket, Text("The table holds %d free pairs, not the %d of Skt%d",
+                                    MOST_PAIRS, m_dwFreePairCnt[socket], Shown(socket)));
     }
 
     void CountBlocks(uint32_t socket)

@@ -50,6 +50,7 @@ public:
     {
         Require(m_dev_blocks >= Layout::MIN_DEVICE_BLOCKS, "Not supported NAND GEOMETRY ");
         m_MgmtPage_p = SocketPages(*this);
+        m_has_parked_data = Allocate<bool>(m_dev_blocks);
         m_WorkSpace_p = WorkSpace(uint64_t{TEMPLATE + 1} * TABLES * 2 * BlockBytes());
         ListTables();
         for (uint32_t table = 0; table < TABLES; ++table) {
@@ -73,7 +74,7 @@ public:
                 FailSocket(socket, Text("Too many bad blocks for the management page on Skt%d",
                                         Shown(socket)));
         }
-        FailWhereDataIsParked();
+        FindParkedData();
         for (uint32_t table = 0; table < TABLES; ++table)
             MoveAddresses(table);
         return NoSocketLeft();
@@ -97,6 +98,10 @@ public:
             return m_MgmtPage_p.HandOut(mode, data);
         if (!HandOutTablePage(block, page, mode, data))
             BBMgr_Skip::PageDataGet(block, page, mode, data, window);
+
+        // Parked data fails a socket before it is programmed. A verify alone has to compare it.
+        if (m_has_parked_data[block])
+            return;
         for (const uint32_t socket : SOCKETS) {
             if (m_layouts[socket].PlaceOf(block).parked)
                 LeaveOut(socket, mode, data);
@@ -182,23 +187,32 @@ private:
         PutBe32(Codes(socket, table), at, ecc::tools_calculate_ecc(field.data(), field.size()));
     }
 
-    void FailWhereDataIsParked()
+    bool IsParked(uint32_t socket, uint32_t block) const
+    {
+        return IsActive(socket) && m_layouts[socket].PlaceOf(block).parked;
+    }
+
+    void FindParkedData()
     {
         const auto image_block = Allocate<uint8_t>(BlockBytes());
+        m_has_parked_data.Fill(false);
         for (uint32_t block = 0; block < m_dev_blocks; ++block) {
-            const auto loses_it = [&](uint32_t socket) {
-                return m_layouts[socket].PlaceOf(block).parked && IsActive(socket);
-            };
-            if (!IsSelected(block) || std::ranges::none_of(SOCKETS, loses_it))
+            const auto is_parked = [&](uint32_t socket) { return IsParked(socket, block); };
+            if (!IsSelected(block) || std::ranges::none_of(SOCKETS, is_parked))
                 continue;
             ReadImagePadded(ImageOffset(block), image_block);
-            if (IsBlank(image_block))
-                continue;
-            for (const uint32_t socket : SOCKETS) {
-                if (loses_it(socket))
-                    FailSocket(socket, Text("No good block for image block %d on Skt%d", block,
-                                            Shown(socket)));
-            }
+            m_has_parked_data[block] = !IsBlank(image_block);
+            if (m_has_parked_data[block] && IsProgramJob())
+                FailWhereParked(block);
+        }
+    }
+
+    void FailWhereParked(uint32_t block)
+    {
+        for (const uint32_t socket : SOCKETS) {
+            if (IsParked(socket, block))
+                FailSocket(socket,
+                           Text("No good block for image block %d on Skt%d", block, Shown(socket)));
         }
     }
 
@@ -206,6 +220,7 @@ private:
     AddressTable m_tables[TABLES];
     SocketPages m_MgmtPage_p;
     Bytes m_WorkSpace_p;
+    FirmwareBuffer<bool> m_has_parked_data; // by image block, on any socket
 };
 
 REGISTER_BB_SCHEME(51, "Voicemate2", "BBMgr_Voicemate2", BBMgr_Voicemate2);

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr uint32_t MAIN_WORDS = 2048;
-constexpr uint32_t MARK_OFFSET = 48;
 constexpr uint32_t PARTITIONS = 16;
 
 constexpr uint32_t HEADER_PAGE = 0;
@@ -20,7 +19,8 @@ constexpr uint32_t CODE_BYTES = 2;
 
 } // namespace
 
-SgBbtScheme::SgBbtScheme(const BB_SCHEME_PARAMS& params) : BBMgr_Skip(params, MARK_OFFSET)
+SgBbtScheme::SgBbtScheme(const BB_SCHEME_PARAMS& params)
+    : BBMgr_Skip(params, LAST_SECTOR_MARK_OFFSET)
 {
     Require(m_mainarea_sz_words == MAIN_WORDS, "Not supported NAND GEOMETRY ");
 }

@@ -1,20 +1,25 @@
 // Where the Voicemate2 target's blocks lie in one part. D is the number of device blocks.
 //
-//   0              the management page
-//   1-64           skipping
-//   65-192         seven good pairs and a good triple for image blocks 65 to 81; the rest is
-//   padding 193-448, 449-512, 513 to D-1525   three regions, each skipping from D-1524    three
-//   groups of 398: two good pairs and a run, skipping; from +68 another run from D-330     skipping
+//   0                 the management page
+//   1 to 64           skipping
+//   65 to 192         seven good pairs and a good triple for image blocks 65 to 81, then padding
+//   193 to 448        skipping
+//   449 to 512        skipping
+//   513 to D - 1525   skipping
+//   from D - 1524     three groups of 398: two good pairs and a run, and from +68 another run
+//   from D - 330      skipping
 //
 // A block that its region has no room for is parked on the region's last, and so is the padding.
 //
 // The management page tells the target all this, in big-endian byte addresses that count main
 // bytes:
 //
-//     0   "Voicemate2"
-//    10   26 addresses of the regions, the pairs and the triple;   124  the code of bytes 0 to 127
-//   128   six addresses for each group;                            252  the code of bytes 128 to
-//   255 256   the bad blocks
+//   0     "Voicemate2"
+//   10    26 addresses of the regions, the pairs and the triple
+//   124   the code of bytes 0 to 127
+//   128   six addresses for each group
+//   252   the code of bytes 128 to 255
+//   256   the bad blocks
 #pragma once
 
 #include "module/bbm/BadBlockMgr.h"

@@ -130,6 +130,22 @@ TEST(PairTable, TheLastPageOfALargePartListsTheFreePairs)
     EXPECT_TRUE(StoredPage(bare.PagesFor(70, 88)[0]).IsErased());
 }
 
+TEST(PairTable, AFreeListThatReachesTheBlockCountsFailsItsSocket)
+{
+    BareScheme bare({.blocks = 4096,
+                     .pages_per_block = 128,
+                     .main_bytes = 4096,
+                     .spare_bytes = 128,
+                     .max_bad = 80});
+    bare.firmware.settings = {{"SPWT:Free Block Numer", 514},
+                              {"SPWT:Table Partition Block Number", 3000}};
+    bare.Build(183);
+
+    // Bytes 2260 to 3283 hold 256 pairs, and a part without a bad pair has 257.
+    bare.Scan({{{70}, {}, {70}, {70}}});
+    EXPECT_EQ(bare.FailedSockets(), 0b0010);
+}
+
 TEST(PairTable, APartWithTooFewPairsFailsAlone)
 {
     const SchemeRow row = RowOf(183).With(
@@ -310,6 +326,14 @@ TEST(Voicemate2, ABlockWithoutRoomMustBeBlank)
     EXPECT_EQ(job.Placement(1), "64:63 65:* 192:192");
     EXPECT_THAT(job.EventLog(), HasSubstr("No good block for image block 63 on Skt2"));
     EXPECT_THAT(job.EventLog(), HasSubstr("No good block for image block 192 on Skt1"));
+}
+
+TEST(Voicemate2, DataWithoutRoomFailsAVerifyButNotARead)
+{
+    SchemeRow row = RowOf(51).Selecting({{100, 100}});
+    row.filled = row.blocks;
+    EXPECT_EQ(SchemeJob(row, {Operation::Read}).Passed(), ALL_SOCKETS);
+    EXPECT_THAT(SchemeJob(row, {Operation::Verify}).VerdictOf(0), StartsWith("fail verify"));
 }
 
 TEST(Voicemate2, AnAddressPastTheDeviceEndsTheJob)
