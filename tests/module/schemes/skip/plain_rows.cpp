@@ -35,7 +35,11 @@ const SchemeRows ROWS = {
     {.id = 107,
      .name = "Skip Bad Blocks within PrivateArea",
      .settings = {{"Blocks of Private Area", 3}},
-     .beyond_budget = {0}},
+     .beyond_budget = {0},
+     .grow =
+         [](SchemeRow& row) {
+             row = row.With({{"Blocks of Private Area", 4016}});
+         }},
     {.id = 98, .name = "Skip Bad Blocks for MLC", .beyond_budget = {0}, .streams = false},
     {.id = 138, .name = "Skip bad blocks MLC2", .beyond_budget = {0}, .streams = false},
     {.id = 186, .name = "Skip bad blocks MLC5", .beyond_budget = {0}, .streams = false},

@@ -4,14 +4,14 @@
 namespace {
 
 // The signature, and sixteen records that name block 0 but for the first, which names block 3.
-void PutMx31Template(TestImage& image)
+auto Mx31TemplateIn(uint32_t block)
 {
     PageBytes head(1024, 0x00);
     head[0] = head[1] = 0xB1;
     head[2] = 0x0D;
     head[3] = 0x40;
     head[96 + 8] = 3;
-    image.Put(8, 0, 0, head);
+    return [block, head](TestImage& image) { image.Put(block, 0, 0, head); };
 }
 
 const SchemeRows ROWS = {
@@ -48,10 +48,17 @@ const SchemeRows ROWS = {
      .name = "Skip_MX31",
      .device = {.blocks = 12, .max_bad = 4},
      .filled = {{0, 3}, {8, 11}},
-     .image = PutMx31Template,
+     .image = Mx31TemplateIn(8),
      .bad_blocks = {{}, {1}, {2, 3, 11}, {3, 9}},
      .beyond_budget = {0},
-     .streams = false},
+     .streams = false,
+     .grow =
+         [](SchemeRow& row) {
+             row.device = TestDevice::FullSize();
+             row.blocks = {{0, 4095}};
+             row.filled = {{0, 3839}};
+             row.image = Mx31TemplateIn(4092);
+         }},
 };
 
 } // namespace
