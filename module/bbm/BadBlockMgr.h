@@ -240,6 +240,8 @@ public:
     // Fails each socket on which a selected block that carries data has no good device block to
     // itself. Call it last in BadBlocksReadNotify: it uses BlockNumTranslate and PageDataGet.
     void CheckOwnBlocks(FailReport report = {});
+    // Turns that off in a part of a composite: only its owner knows where every block goes.
+    void LeaveOwnBlockCheckToOwner() { m_checks_own_blocks = false; }
 
     // --- Geometry and pages ---
 
@@ -318,5 +320,6 @@ private:
     bool FailIfBaseRuleBroken(uint32_t socket, Block0 block0);
     void PostSocketSummary(uint32_t socket) const;
 
+    bool m_checks_own_blocks = true;
     FirmwareBuffer<bool> m_selected_blocks; // as CheckOwnBlocks last saw them
 };

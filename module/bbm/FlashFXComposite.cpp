@@ -35,6 +35,7 @@ void FlashFXComposite::BuildParts(const Layout& layout)
 
     BB_SCHEME_PARAMS params = ParamsWithout(0);
     m_front_p = Construct(&params, layout.front_id);
+    m_front_p->LeaveOwnBlockCheckToOwner();
     params = ParamsWithout(layout.fx_start + layout.top_reserve);
     m_FX41_p = Construct(&params, FLASHFX_41_ID);
 }

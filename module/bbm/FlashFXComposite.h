@@ -9,7 +9,8 @@
 // scheme's to deliver.
 //
 // A scheme reads its settings, then calls BuildParts, InitializeFront, InitializeFlashFX and
-// SelectMapBlocks. It decides itself which of the two translates a block.
+// SelectMapBlocks. It decides itself which of the two translates a block, and makes the own-block
+// check.
 #pragma once
 
 #include "module/bbm/BadBlockMgr.h"

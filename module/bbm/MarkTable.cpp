@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr uint32_t SMALL_PAGE_BYTES = 512;
-constexpr uint32_t SMALL_PAGE_MARK = 5;
-
 // "Bad Block Mark Masks"
 constexpr uint32_t MASK_LOW_BYTE = 1;
 constexpr uint32_t MASK_HIGH_BYTE = 2;

@@ -160,7 +160,7 @@ private:
 
 void BadBlockMgr::CheckOwnBlocks(FailReport report)
 {
-    if (!IsProgramJob())
+    if (!m_checks_own_blocks || !IsProgramJob())
         return;
     if (!m_selected_blocks)
         m_selected_blocks = Allocate<bool>(m_img_blocks);

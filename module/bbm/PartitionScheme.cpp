@@ -43,8 +43,7 @@ bool PartitionScheme::BadBlocksReadNotify()
     if (BBMgr_Qualcomm::BadBlocksReadNotify())
         return true;
     MapBlocks();
-    if (m_checks_own_blocks)
-        CheckOwnBlocks();
+    CheckOwnBlocks();
     return false;
 }
 
@@ -57,4 +56,13 @@ void PartitionScheme::MapBlocks()
 void PartitionScheme::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM])
 {
     m_dwBlockMap.Translate(block, phys);
+}
+
+void PartitionScheme::LeaveOutUnmapped(uint32_t block, DATA_MODE_E& mode,
+                                       uint8_t* data[MAX_SOCKET_NUM]) const
+{
+    for (const uint32_t socket : SOCKETS) {
+        if (m_dwBlockMap.Get(socket, block) == NO_BLOCK)
+            LeaveOut(socket, mode, data);
+    }
 }

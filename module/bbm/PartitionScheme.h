@@ -43,9 +43,6 @@ public:
 
     bool IsPartitionUsed(uint32_t index) const { return m_partitions[index].IsUsed(); }
 
-    // For the front of a composite: only its owner knows where every block goes.
-    void LeaveOwnBlockCheckToOwner() { m_checks_own_blocks = false; }
-
 protected:
     // Initialize's steps, in order. The table is checked before any block is selected.
     virtual PartitionTable ReadPartitions();
@@ -56,6 +53,9 @@ protected:
     // generates pages builds them here too.
     virtual void MapBlocks();
 
+    // Takes the sockets on which the block has no place out of PageDataGet's answer.
+    void LeaveOutUnmapped(uint32_t block, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
+
     // A setting that the job has is also printed on the debug console, with the line.
     std::optional<uint32_t> FindPrinted(const char* name, const char* line) const;
 
@@ -63,7 +63,4 @@ protected:
     PartitionTable m_partitions;
     BlockMap m_dwBlockMap;
     MarkTable m_BBMarkArray;
-
-private:
-    bool m_checks_own_blocks = true;
 };

@@ -49,8 +49,7 @@ bool RelocationScheme::BadBlocksReadNotify()
         else
             ReportUnsupportedBus();
     }
-    if (m_checks_own_blocks)
-        CheckOwnBlocks();
+    CheckOwnBlocks();
     return NoSocketLeft();
 }
 

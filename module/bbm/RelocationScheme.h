@@ -25,9 +25,6 @@ public:
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
     bool BadBlocksReadNotify() override;
 
-    // For a composite, which places most blocks otherwise than this scheme would.
-    void LeaveOwnBlockCheckToOwner() { m_checks_own_blocks = false; }
-
 protected:
     static constexpr const char* LARGE_PAGES_ONLY =
         "Only Large page devices supportted by this BBM now";
@@ -60,5 +57,4 @@ private:
 
     Pool m_pool;
     SocketPages m_table_page;
-    bool m_checks_own_blocks = true;
 };

@@ -10,7 +10,6 @@
 // The boot ROM's table lists the bad blocks of the whole device, so they all count against R.
 #include "module/bbm/FlashFXComposite.h"
 #include "module/bbm/Registration.h"
-#include "module/bbm/RelocationScheme.h"
 #include "platform/console.h"
 
 namespace {
@@ -36,7 +35,6 @@ public:
                     .front_bad_blocks_end = m_dev_blocks,
                     .fx_start = m_monahans_blocks,
                     .top_reserve = m_monahans_reserved});
-        static_cast<RelocationScheme&>(Front()).LeaveOwnBlockCheckToOwner();
         InitializeFront("Monahans not contructed");
         InitializeFlashFX();
         SelectMapBlocks();

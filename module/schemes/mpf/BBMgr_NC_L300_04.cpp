@@ -30,12 +30,8 @@ public:
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override
     {
         BBMgr_QualcommMPF_21::PageDataGet(block, page, mode, data, window);
-        if (!m_partitions[BOOT_PARTITION].Holds(block))
-            return;
-        for (const uint32_t socket : SOCKETS) {
-            if (m_dwBlockMap.Get(socket, block) == NO_BLOCK)
-                LeaveOut(socket, mode, data);
-        }
+        if (m_partitions[BOOT_PARTITION].Holds(block))
+            LeaveOutUnmapped(block, mode, data);
     }
 
 private:

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint32_t SMALL_PAGE_BYTES = 512;
-constexpr uint32_t SMALL_PAGE_MARK = 5;
-
 constexpr PartitionScheme::Style STYLE = {
     .rules = {.order = PartitionRules::ANY_ORDER,
               .unused = PartitionRules::UNUSED_ANYWHERE,
@@ -64,7 +61,7 @@ void BBMgr_QualcommMPF_21::SelectBlocks()
 MarkTable BBMgr_QualcommMPF_21::BuildMarkTable()
 {
     const uint32_t factory_mark =
-        MainBytes() == SMALL_PAGE_BYTES && !IsWideBus() ? SMALL_PAGE_MARK : 0;
+        MainBytes() == MarkTable::SMALL_PAGE_BYTES && !IsWideBus() ? MarkTable::SMALL_PAGE_MARK : 0;
     return MarkTable(*this, MarkTable::USUAL_ENTRIES,
                      {factory_mark, MarkWordOf(Setting("BB Mark position", factory_mark))});
 }

@@ -32,7 +32,6 @@ public:
         BuildParts({.front_id = FRONT_ID,
                     .front_bad_blocks_end = m_FXstartBlock,
                     .fx_start = m_FXstartBlock});
-        static_cast<FrontScheme&>(Front()).LeaveOwnBlockCheckToOwner();
         InitializeFront("QualcommMPF V2.1 not contructed");
         InitializeFlashFXKeepingSelection();
         Require(m_DataOffsetBlocks <= FirstMapBlock() - m_FXstartBlock,

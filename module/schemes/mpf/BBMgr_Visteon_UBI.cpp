@@ -31,10 +31,7 @@ public:
     {
         RequireInRange(block < NumBlocksProgGet() && page < m_pages_per_blk);
         PartitionScheme::PageDataGet(block, page, mode, data, window);
-        for (const uint32_t socket : SOCKETS) {
-            if (m_dwBlockMap.Get(socket, block) == NO_BLOCK)
-                LeaveOut(socket, mode, data);
-        }
+        LeaveOutUnmapped(block, mode, data);
     }
 
 private:
