@@ -66,8 +66,8 @@ void BadBlockMgr::Initialize()
     dbgprintf("BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n");
 
     for (auto& list : m_bb_list)
-        list = std::make_unique<BadBlkTable[]>(m_blk_bad_max + 1);
-    m_bb_scratch = std::make_unique<uint32_t[]>(m_blk_bad_max + 1);
+        list = Allocate<BadBlkTable>(uint64_t{m_blk_bad_max} + 1);
+    m_bb_scratch = Allocate<uint32_t>(uint64_t{m_blk_bad_max} + 1);
 
     m_initialized = true;
     LM_Phapi::Instance().RegisterAPI(this);
@@ -94,7 +94,7 @@ void BadBlockMgr::NewDevicesNotify()
     RequireInitialized();
     ForgetFailedSockets();
     for (const uint32_t socket : SOCKETS) {
-        std::fill_n(m_bb_list[socket].get(), m_blk_bad_max + 1, BadBlkTable{});
+        m_bb_list[socket].Fill({});
         m_bb_listed[socket] = 0;
         m_bb_found[socket] = 0;
     }
@@ -185,10 +185,10 @@ uint32_t BadBlockMgr::GetBadBlockTable(uint32_t nDUT, uint32_t** pBBTable)
     if (nDUT >= MAX_SOCKET_NUM)
         ExcErrorMsg(ALG_ERROR_ASSERT, __LINE__, SOURCE, "assert failed: nDUT < MAX_SOCKET_NUM");
 
-    std::fill_n(m_bb_scratch.get(), m_blk_bad_max + 1, 0);
+    m_bb_scratch.Fill(0);
     for (uint32_t i = 0; i < m_bb_listed[nDUT]; ++i)
         m_bb_scratch[i] = m_bb_list[nDUT][i].bad_block;
-    *pBBTable = m_bb_scratch.get();
+    *pBBTable = m_bb_scratch.data();
     return m_bb_listed[nDUT];
 }
 

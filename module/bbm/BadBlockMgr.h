@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 class BadBlockMgr : public SchemeKit {
 public:
@@ -220,7 +219,7 @@ public:
 
     std::span<BadBlkTable> BadBlocks(uint32_t socket) const
     {
-        return {m_bb_list[socket].get(), m_bb_listed[socket]};
+        return m_bb_list[socket].span().first(m_bb_listed[socket]);
     }
     const BadBlkTable* FindBadBlock(uint32_t socket, uint32_t block) const;
     bool IsListedBad(uint32_t socket, uint32_t block) const
@@ -307,9 +306,10 @@ protected:
     uint32_t m_needed_good_blk_size = 0;
     bool m_initialized = false;
 
-    // Each list has room for one block more than the limit, so that an excess shows.
-    std::unique_ptr<BadBlkTable[]> m_bb_list[MAX_SOCKET_NUM];
-    std::unique_ptr<uint32_t[]> m_bb_scratch;
+    // Each list has room for one block more than the limit, so that an excess shows. A job may
+    // set a limit for which the heap would be too small.
+    FirmwareBuffer<BadBlkTable> m_bb_list[MAX_SOCKET_NUM];
+    FirmwareBuffer<uint32_t> m_bb_scratch;
     uint32_t m_bb_listed[MAX_SOCKET_NUM] = {};
     uint32_t m_bb_found[MAX_SOCKET_NUM] = {}; // with those that did not fit the list
     uint32_t m_bbmark_offset = 0;

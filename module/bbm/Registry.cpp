@@ -7,6 +7,7 @@
 #include "platform/console.h"
 
 #include <cstring>
+#include <memory>
 #include <span>
 
 namespace {

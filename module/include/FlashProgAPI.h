@@ -12,7 +12,7 @@
 struct ProgException {
     uint32_t code = 0;
     uint16_t line = 0;
-    char file[64] = {};
+    char file[96] = {};     // two schemes put their message here
     char message[256] = {}; // empty when the error has none
 };
 

@@ -54,7 +54,7 @@ TEST(BaseSchemes, IgnoreDropsEveryBadBlockButBlock0)
 TEST(BaseSchemes, IgnoreNeedsMemoryForItsMap)
 {
     BareScheme bare;
-    bare.firmware.faults.refused_buffer = 1;
+    bare.firmware.faults.refused_buffer = 6; // after the four lists and their scratch copy
     EXPECT_THAT(ErrorOf([&] { bare.Build(273); }), IsError(553));
 }
 
