@@ -71,7 +71,7 @@ TEST(NfcTable, RefusesWhatTheTableCannotServe)
     for (const auto& [row, message] : cases)
         EXPECT_THAT(InitializeError(row), IsError(553, message));
     EXPECT_THAT(InitializeError(RowOf(UBOOT).On({.blocks = 8193})).value().file,
-                StartsWith("Bad block manager does not support creating tables larger"));
+                StrEq("Bad block manager does not support creating tables larger than 1 page."));
 }
 
 TEST(MpfMecc, TheTablesGoToThePartitionsHighestTwoGoodBlocks)
