@@ -94,7 +94,7 @@ void BBMgr_MPF_MECC::SelectBlocks()
     CommitSelection();
 
     if (!WritesTable())
-        Log("Warning: the last partition does not end at block %d, no BB-table is written",
+        Log("Warning: the last partition does not end at block %d, the main BB-table is not written",
             LastBlock());
 }
 

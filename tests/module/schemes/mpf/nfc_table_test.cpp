@@ -106,7 +106,7 @@ TEST(MpfMecc, WritesNoTableOverTheDataOfAPartitionThatEndsEarlier)
         RowOf(MECC).With(PartitionSettings({{0, 3, 2}})).Selecting({{0, 3}}).WithBadBlocks({}));
     EXPECT_EQ(job.Passed(), ALL_SOCKETS);
     EXPECT_EQ(job.Placement(0), "2:2 3:3");
-    EXPECT_THAT(job.EventLog(), HasSubstr("no BB-table is written"));
+    EXPECT_THAT(job.EventLog(), HasSubstr("the main BB-table is not written"));
 }
 
 TEST(MpfMecc, ReadsTheMainTableBackAndFailsFreshPartsAmongProgrammedOnes)
