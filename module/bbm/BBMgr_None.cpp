@@ -23,7 +23,7 @@ void BBMgr_None::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]
 
 uint32_t BBMgr_None::NumBlocksProgGet()
 {
-    return std::min(m_img_blocks, m_dev_blocks);
+    return CommonBlocks();
 }
 
 REGISTER_BB_SCHEME(0, "None", "BBMgr_None", BBMgr_None);

@@ -26,7 +26,7 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]
 
 uint32_t BBMgr_Skip::NumBlocksProgGet()
 {
-    return std::min(m_img_blocks, m_dev_blocks - m_blk_bad_max);
+    return std::min(m_img_blocks, SureBlocks());
 }
 
 REGISTER_BB_SCHEME(1, "Skip Bad Blocks", "BBMgr_Skip", BBMgr_Skip);

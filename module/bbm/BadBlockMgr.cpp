@@ -45,7 +45,6 @@ BadBlockMgr::~BadBlockMgr()
 
 void BadBlockMgr::MoveMarkOnRequest(uint32_t offset, SourceLine line)
 {
-    constexpr uint32_t LARGE_PAGE_WORDS = 2048;
     if (Setting("Bad Block Marker Offset") != 1)
         return;
     Require(m_mainarea_sz_words == LARGE_PAGE_WORDS, "Invalid setting for \"BB Marker Offset\"",

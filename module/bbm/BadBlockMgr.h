@@ -10,6 +10,7 @@
 
 #include "module/bbm/SchemeKit.h"
 #include "module/bbm/SchemeTypes.h"
+#include "module/bbm/Sectors.h"
 #include "module/include/DeviceRecords.h"
 #include "module/include/FlashProgAPI.h"
 
@@ -244,17 +245,33 @@ public:
 
     // --- Geometry and pages ---
 
+    // The good blocks of every part that passes the base rules.
+    uint32_t SureBlocks() const { return m_dev_blocks - m_blk_bad_max; }
+    // The blocks that both the image and the device have.
+    uint32_t CommonBlocks() const { return std::min(m_img_blocks, m_dev_blocks); }
     uint32_t PagesPerBlock() const { return m_pages_per_blk; }
     uint32_t WordBytes() const { return m_dev_word_size; }
     uint32_t MainBytes() const { return m_mainarea_sz_bytes; }
+    uint32_t SpareBytes() const { return m_spare_sz_bytes; }
     uint32_t PageBytes() const { return m_page_sz_bytes; }
     uint32_t BlockBytes() const { return m_pages_per_blk * m_page_sz_bytes; }
+    uint32_t BlockMainBytes() const { return m_pages_per_blk * m_mainarea_sz_bytes; }
     bool IsWideBus() const { return m_dev_word_size == 2; }
+    bool IsKnownBus() const { return m_dev_word_size == 1 || IsWideBus(); }
+
+    // The whole sectors of the main area, and those that the page holds with their spare bytes.
+    uint32_t Sectors() const { return m_mainarea_sz_bytes / SECTOR_BYTES; }
+    uint32_t StoredSectors() const { return m_page_sz_bytes / STORED_SECTOR_BYTES; }
+    // The sector's share of the spare area.
+    Bytes SectorSpare(Bytes page, uint32_t sector) const;
+
     uint64_t ImageOffset(uint32_t block, uint32_t page = 0) const
     {
         return (uint64_t{block} * m_pages_per_blk + page) * m_page_sz_bytes;
     }
 
+    // Whether the image has anything but erased bytes in the block, inside the window or not.
+    bool HasImageData(uint32_t block) const;
     // The image's own page in the window, whatever the scheme's PageDataGet does.
     Bytes ImagePage(uint32_t block, uint32_t page, ImagePageInfo& window);
     // PageDataGet's answer: one page, or null, for every socket.

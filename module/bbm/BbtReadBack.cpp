@@ -24,7 +24,7 @@ int BbtReadBack::Begin()
 
 Bytes BbtReadBack::Flexmemcpy(const uint16_t* words)
 {
-    m_scheme.Require(m_scheme.WordBytes() == 1 || m_scheme.IsWideBus(), "Flexmemcpy Error\n");
+    m_scheme.Require(m_scheme.IsKnownBus(), "Flexmemcpy Error\n");
     m_scheme.BBTable_Flexmemcpy(m_ReadBuf.data(), words);
     m_scheme.SwapIfWideBus(m_ReadBuf);
     return m_ReadBuf;

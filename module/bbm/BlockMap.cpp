@@ -34,6 +34,15 @@ void BlockMap::Translate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) const
         phys[socket] = Get(socket, block);
 }
 
+void BlockMap::LeaveOutUnmapped(uint32_t block, BadBlockMgr::DATA_MODE_E& mode,
+                                uint8_t* data[MAX_SOCKET_NUM]) const
+{
+    for (const uint32_t socket : SchemeKit::SOCKETS) {
+        if (Get(socket, block) == NO_BLOCK)
+            BadBlockMgr::LeaveOut(socket, mode, data);
+    }
+}
+
 void BlockMap::Fill(uint32_t socket, uint32_t phys)
 {
     std::ranges::fill(Entries(socket), phys);

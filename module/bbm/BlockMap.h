@@ -16,6 +16,9 @@ public:
     uint32_t Get(uint32_t socket, uint32_t block) const;
     void Set(uint32_t socket, uint32_t block, uint32_t phys, SourceLine line = CALLER);
     void Translate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) const;
+    // Takes the sockets on which the block has no place out of PageDataGet's answer.
+    void LeaveOutUnmapped(uint32_t block, BadBlockMgr::DATA_MODE_E& mode,
+                          uint8_t* data[MAX_SOCKET_NUM]) const;
 
     void Fill(uint32_t socket, uint32_t phys = NO_BLOCK);
     void SetIdentity(uint32_t socket);

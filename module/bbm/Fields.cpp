@@ -113,11 +113,6 @@ uint32_t GetLe32(ConstBytes buffer, size_t offset)
     return GetLe(ConstSlice(buffer, offset, 4));
 }
 
-uint16_t GetBe16(ConstBytes buffer, size_t offset)
-{
-    return static_cast<uint16_t>(GetBe(ConstSlice(buffer, offset, 2)));
-}
-
 uint32_t GetBe32(ConstBytes buffer, size_t offset)
 {
     return GetBe(ConstSlice(buffer, offset, 4));
@@ -138,6 +133,14 @@ bool IsBlank(ConstBytes bytes)
 {
     return bytes.empty() || (bytes[0] == ERASED_BYTE &&
                              std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+
+uint32_t SumOfLe32(ConstBytes words)
+{
+    uint32_t sum = 0;
+    for (size_t at = 0; at < words.size(); at += sizeof sum)
+        sum += GetLe32(words, at);
+    return sum;
 }
 
 void SwapBytePairs(Bytes buffer)

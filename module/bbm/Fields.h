@@ -24,7 +24,6 @@ void PutText(Bytes buffer, size_t offset, std::string_view text); // without a t
 uint8_t GetU8(ConstBytes buffer, size_t offset);
 uint16_t GetLe16(ConstBytes buffer, size_t offset);
 uint32_t GetLe32(ConstBytes buffer, size_t offset);
-uint16_t GetBe16(ConstBytes buffer, size_t offset);
 uint32_t GetBe32(ConstBytes buffer, size_t offset);
 bool HasText(ConstBytes buffer, size_t offset, std::string_view text);
 
@@ -33,6 +32,8 @@ ConstBytes ConstSlice(ConstBytes buffer, size_t offset, size_t size);
 
 void FillBytes(Bytes buffer, uint8_t value = ERASED_BYTE);
 bool IsBlank(ConstBytes bytes);
+// The sum of the little-endian 32-bit words.
+uint32_t SumOfLe32(ConstBytes words);
 
 // Exchanges the two bytes of every 16-bit word.
 void SwapBytePairs(Bytes buffer);

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int FLASHFX_41_ID = 210;
-constexpr uint32_t MAIN_BYTES = 2048;
 constexpr uint8_t FfxStatusMarker[] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 
 } // namespace
@@ -24,12 +23,12 @@ FlashFXComposite::~FlashFXComposite()
 void FlashFXComposite::Initialize()
 {
     BadBlockMgr::Initialize();
-    Require(MainBytes() == MAIN_BYTES, "Only 2048 page devices supportted by this BBM now");
+    Require(MainBytes() == LARGE_MAIN_BYTES, "Only 2048 page devices supportted by this BBM now");
 }
 
 void FlashFXComposite::BuildParts(const Layout& layout)
 {
-    Require(uint64_t{layout.fx_start} + layout.top_reserve < std::min(m_dev_blocks, m_img_blocks),
+    Require(uint64_t{layout.fx_start} + layout.top_reserve < CommonBlocks(),
             "FlashFX area exceeds device size.");
     m_layout = layout;
 

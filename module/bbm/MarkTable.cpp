@@ -14,8 +14,8 @@ MarkTable::MarkTable(const BadBlockMgr& scheme, uint32_t entries,
                      std::initializer_list<uint32_t> positions, const char* bad_bus_width)
     : m_scheme_p(&scheme), m_bus_word_code(scheme.IsWideBus() ? BBMARK_CHK_WORD : BBMARK_CHK_LOBYTE)
 {
-    scheme.Require(scheme.WordBytes() == 1 || scheme.IsWideBus(), bad_bus_width);
-    scheme.Require(entries > 0, "Page Size is not supported");
+    scheme.Require(scheme.IsKnownBus(), bad_bus_width);
+    scheme.Require(entries > 0, PAGE_SIZE_NOT_SUPPORTED);
     m_codes = scheme.Allocate<uint16_t>(entries, BBMARK_CHK_NONE);
     m_codes[entries - 1] = BBMARK_CHK_END;
     for (const uint32_t position : positions)
@@ -26,7 +26,7 @@ MarkTable MarkTable::FromSettings(const BadBlockMgr& scheme, uint32_t entries,
                                   const char* bad_bus_width)
 {
     MarkTable table(scheme, entries, {0}, bad_bus_width);
-    if (scheme.MainBytes() == SMALL_PAGE_BYTES)
+    if (scheme.MainBytes() == SMALL_MAIN_BYTES)
         table.Add(SMALL_PAGE_MARK);
     table.AddSettings();
     return table;
@@ -37,8 +37,8 @@ uint32_t MarkTable::EntriesForSpareArea(const BadBlockMgr& scheme, uint32_t larg
     constexpr uint32_t KNOWN_MAIN_BYTES[] = {512, 2048, 4096, 8192};
     scheme.Require(std::ranges::count(KNOWN_MAIN_BYTES, scheme.MainBytes()) != 0 &&
                        scheme.MainBytes() <= largest_main_bytes,
-                   "Page Size is not supported");
-    return scheme.PageBytes() - scheme.MainBytes();
+                   PAGE_SIZE_NOT_SUPPORTED);
+    return scheme.SpareBytes();
 }
 
 void MarkTable::AddSettings()

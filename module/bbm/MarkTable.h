@@ -9,8 +9,6 @@
 class MarkTable {
 public:
     static constexpr uint32_t USUAL_ENTRIES = 64;
-    static constexpr uint32_t SMALL_PAGE_BYTES = 512;
-    static constexpr uint32_t SMALL_PAGE_MARK = 5; // the spare word of its factory mark
     static constexpr uint32_t LARGEST_MAIN_BYTES = 8192;
     static constexpr const char* BAD_BUS_WIDTH = "device data width specified niether 16 nor 8!?";
 

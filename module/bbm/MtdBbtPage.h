@@ -23,7 +23,7 @@ struct BbtBitmap {
 
     static constexpr uint32_t BytesFor(uint32_t blocks)
     {
-        return blocks / BLOCKS_PER_BYTE + (blocks % BLOCKS_PER_BYTE != 0);
+        return DivideRoundingUp(blocks, BLOCKS_PER_BYTE);
     }
 
     // The bytes of the gaps that lie before the block's entry.

@@ -9,7 +9,7 @@ constexpr NfcCode EMPTY_MIRROR_CODE = {0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB,
 
 NfcCode InsertECCInSector(Bytes page, uint32_t sector)
 {
-    const Bytes bytes = Slice(page, sector * NFC_SECTOR_BYTES, NFC_SECTOR_BYTES);
+    const Bytes bytes = StoredSector(page, sector);
     const NfcCode code = ecc::calc_ecc(bytes.data());
     PutBytes(bytes, ecc::NFC_COVERED_BYTES, code);
     return code;
@@ -17,7 +17,7 @@ NfcCode InsertECCInSector(Bytes page, uint32_t sector)
 
 void InsertECCInPage(Bytes page)
 {
-    for (uint32_t sector = 0; sector < NFC_SECTORS; ++sector)
+    for (uint32_t sector = 0; sector < LARGE_PAGE_SECTORS; ++sector)
         InsertECCInSector(page, sector);
 }
 

@@ -11,18 +11,12 @@
 #include "module/bbm/MtdBbtPage.h"
 #include "module/ecc/ReedSolomonCodes.h"
 
-constexpr uint32_t NFC_SECTORS = 4;
-constexpr uint32_t NFC_DATA_BYTES = 512;
-constexpr uint32_t NFC_SPARE_BYTES = 16;
-constexpr uint32_t NFC_SECTOR_BYTES = NFC_DATA_BYTES + NFC_SPARE_BYTES;
-constexpr uint32_t NFC_PAGE_BYTES = NFC_SECTORS * NFC_SECTOR_BYTES;
-
 constexpr MtdBbtPage NFC_BBT_PAGE = {
-    .signature_column = NFC_DATA_BYTES,
-    .bitmap = {.run_bytes = NFC_DATA_BYTES, .gap_bytes = NFC_SPARE_BYTES},
+    .signature_column = SECTOR_BYTES,
+    .bitmap = {.run_bytes = SECTOR_BYTES, .gap_bytes = SECTOR_SPARE_BYTES},
 };
 
-using NfcCode = ecc::Code<NFC_SECTOR_BYTES - ecc::NFC_COVERED_BYTES>;
+using NfcCode = ecc::Code<STORED_SECTOR_BYTES - ecc::NFC_COVERED_BYTES>;
 
 // Computes the sector's code, stores it and answers it.
 NfcCode InsertECCInSector(Bytes page, uint32_t sector);

@@ -96,7 +96,7 @@ private:
     {
         const uint32_t shown = SchemeKit::Shown(socket);
         if (!IsUsable(socket, phys))
-            Fail(socket, Text("No good block for image block %d on Skt%d", block, shown));
+            Fail(socket, Text(NO_GOOD_BLOCK_LINE, block, shown));
         else if (m_device[phys].holds_data & Bit(socket))
             Fail(socket, Text("Image block %d would overwrite the data in block %d on Skt%d", block,
                               phys, shown));

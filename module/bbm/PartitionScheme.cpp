@@ -57,12 +57,3 @@ void PartitionScheme::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET
 {
     m_dwBlockMap.Translate(block, phys);
 }
-
-void PartitionScheme::LeaveOutUnmapped(uint32_t block, DATA_MODE_E& mode,
-                                       uint8_t* data[MAX_SOCKET_NUM]) const
-{
-    for (const uint32_t socket : SOCKETS) {
-        if (m_dwBlockMap.Get(socket, block) == NO_BLOCK)
-            LeaveOut(socket, mode, data);
-    }
-}

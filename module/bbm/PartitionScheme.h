@@ -53,9 +53,6 @@ protected:
     // generates pages builds them here too.
     virtual void MapBlocks();
 
-    // Takes the sockets on which the block has no place out of PageDataGet's answer.
-    void LeaveOutUnmapped(uint32_t block, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
-
     // A setting that the job has is also printed on the debug console, with the line.
     std::optional<uint32_t> FindPrinted(const char* name, const char* line) const;
 

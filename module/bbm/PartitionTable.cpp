@@ -149,3 +149,21 @@ void PartitionTable::MapAll(BlockMap& map, uint32_t socket, const char* shortage
         MapSkipping(map, socket, index);
     }
 }
+
+void PartitionTable::PrintPartitionTables() const
+{
+    for (const uint32_t socket : SchemeKit::SOCKETS_AS_SHOWN) {
+        for (uint32_t index = 0; m_scheme_p->IsActive(socket) && index < UsedCount(); ++index)
+            PrintPartitionTable(socket, index);
+    }
+}
+
+// The "Size" column shows the Length.
+void PartitionTable::PrintPartitionTable(uint32_t socket, uint32_t index) const
+{
+    if (index == 0)
+        m_scheme_p->Log("Skt P StartB EndB Size BB");
+    const Partition& partition = m_partitions[index];
+    m_scheme_p->Log("%3X %1X %4d %4d %4d %4d", SchemeKit::Shown(socket), index, partition.start,
+                    partition.end, partition.length, CountBadBlocks(socket, index));
+}

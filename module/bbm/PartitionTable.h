@@ -97,7 +97,11 @@ public:
     // A fresh map for the socket: both of the above for every used partition.
     void MapAll(BlockMap& map, uint32_t socket, const char* shortage) const;
 
+    // Posts the used partitions and their bad blocks, for each active socket.
+    void PrintPartitionTables() const;
+
 private:
+    void PrintPartitionTable(uint32_t socket, uint32_t index) const;
     void CheckOrder(const Partition& previous, const Partition& next, const PartitionRules&) const;
     void DeselectDownwards(uint32_t limit, uint32_t count) const;
 

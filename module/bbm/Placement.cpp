@@ -62,6 +62,22 @@ void BadBlockMgr::LeaveOut(uint32_t socket, DATA_MODE_E& mode, uint8_t* data[MAX
     data[socket] = nullptr;
 }
 
+Bytes BadBlockMgr::SectorSpare(Bytes page, uint32_t sector) const
+{
+    return Slice(page, MainBytes() + sector * SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES);
+}
+
+bool BadBlockMgr::HasImageData(uint32_t block) const
+{
+    const auto buffer = Allocate<uint8_t>(PageBytes());
+    for (uint32_t page = 0; page < PagesPerBlock(); ++page) {
+        ReadImagePadded(ImageOffset(block, page), buffer);
+        if (!IsBlank(buffer))
+            return true;
+    }
+    return false;
+}
+
 Bytes BadBlockMgr::ImagePage(uint32_t block, uint32_t page, ImagePageInfo& window)
 {
     uint8_t* data = nullptr;

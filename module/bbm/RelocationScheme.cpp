@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint32_t SPARE_BYTES = 64;
 constexpr uint32_t BOOT_ROM_ECC_SPARE_OFFSET = 32;
 
 } // namespace
@@ -14,7 +13,7 @@ constexpr uint32_t BOOT_ROM_ECC_SPARE_OFFSET = 32;
 void RelocationScheme::Initialize()
 {
     BadBlockMgr::Initialize();
-    Require(m_spare_sz_bytes == SPARE_BYTES, LARGE_PAGES_ONLY);
+    Require(m_spare_sz_bytes == LARGE_SPARE_BYTES, LARGE_PAGES_ONLY);
 }
 
 void RelocationScheme::SetUpPool(const Pool& pool)
@@ -44,7 +43,7 @@ bool RelocationScheme::BadBlocksReadNotify()
         m_table_page.Fresh(socket);
         if (!FitsPool(socket))
             FailForTooManyBadBlocks(socket);
-        else if (WordBytes() == 1 || IsWideBus())
+        else if (IsKnownBus())
             Relocate(socket);
         else
             ReportUnsupportedBus();
@@ -56,8 +55,8 @@ bool RelocationScheme::BadBlocksReadNotify()
 // The socket is still translated along with the others.
 void RelocationScheme::FailForTooManyBadBlocks(uint32_t socket)
 {
-    FailSocket(socket, Text("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                            m_bb_listed[socket], Shown(socket), m_pool.blocks));
+    FailSocket(socket,
+               Text(TOO_MANY_BAD_BLOCKS_LINE, m_bb_listed[socket], Shown(socket), m_pool.blocks));
     for (BadBlkTable& entry : BadBlocks(socket))
         entry.replace_block = entry.bad_block;
 }

@@ -26,9 +26,6 @@ public:
     bool BadBlocksReadNotify() override;
 
 protected:
-    static constexpr const char* LARGE_PAGES_ONLY =
-        "Only Large page devices supportted by this BBM now";
-
     // The count of replacements is bounded by neither end.
     struct Pool {
         uint32_t blocks = 0;

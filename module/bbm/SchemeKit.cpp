@@ -26,6 +26,13 @@ uint32_t SchemeKit::RequiredSetting(const char* name, SourceLine line) const
     return *value;
 }
 
+uint32_t SchemeKit::RequiredSetting(const char* name, const char* if_absent, SourceLine line) const
+{
+    const std::optional<uint32_t> value = FindSetting(name);
+    Require(value.has_value(), if_absent, ALG_ERROR_SETUP, line);
+    return *value;
+}
+
 const char* SchemeKit::TextSetting(const char* name) const
 {
     const char* text = nullptr;
@@ -96,6 +103,12 @@ bool SchemeKit::FailSocket(uint32_t socket, const char* line, FailReport report)
     m_failed_sockets |= mask;
     m_no_socket_left |= none_left;
     return none_left;
+}
+
+void SchemeKit::FailOnce(uint32_t socket, const char* line)
+{
+    if (!HasFailed(socket))
+        FailSocket(socket, line);
 }
 
 void SchemeKit::ForgetFailedSockets()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "module/bbm/Fields.h"
+#include "module/bbm/Messages.h"
 #include "module/frame/FirmwareBuffer.h"
 #include "module/frame/Text.h"
 #include "module/include/FlashProgAPI.h"
@@ -27,6 +28,7 @@ struct FailReport {
 class SchemeKit {
 public:
     static constexpr uint32_t SOCKETS[MAX_SOCKET_NUM] = {0, 1, 2, 3};
+    static constexpr uint32_t SOCKETS_AS_SHOWN[MAX_SOCKET_NUM] = {3, 2, 1, 0}; // Skt1 to Skt4
     static constexpr const char* NO_MEMORY = "Malloc is not successful.";
 
     SchemeKit(FlashProgAPI* api, const char* file_name, uint32_t dev_blocks)
@@ -40,7 +42,10 @@ public:
     bool IsProgramJob() const { return m_flashapi_p->JobTypeGet() == JOB_TYPE_PROGRAM; }
     std::optional<uint32_t> FindSetting(const char* name) const;
     uint32_t Setting(const char* name, uint32_t preset = 0) const;
+    // 553 for an absent one: "Missing parameter" and its name, or the scheme's own message.
     uint32_t RequiredSetting(const char* name, SourceLine line = CALLER) const;
+    uint32_t RequiredSetting(const char* name, const char* if_absent,
+                             SourceLine line = CALLER) const;
     const char* TextSetting(const char* name) const; // null when absent
 
     // --- Errors: they end the job on all sockets, and name the scheme's registered file ---
@@ -68,6 +73,8 @@ public:
 
     // Posts the line, if there is one, and fails the socket. True when that leaves none.
     bool FailSocket(uint32_t socket, const char* line, FailReport report = {});
+    // For a fault that may follow from an earlier one: does nothing for a socket that has failed.
+    void FailOnce(uint32_t socket, const char* line);
     // What FailSocket has done since NewDevicesNotify, for the base rules too.
     bool HasFailed(uint32_t socket) const { return (m_failed_sockets >> socket) & 1; }
     bool NoSocketLeft() const { return m_no_socket_left; }
@@ -80,6 +87,8 @@ public:
     void Deselect(uint32_t first, uint32_t count = 1, SECTOR_KIND_E kind = SECTOR_PROGRAM) const;
     void CommitSelection() const { m_flashapi_p->SectorEnableCommit(); }
     bool IsSelected(uint32_t block, SECTOR_KIND_E kind = SECTOR_PROGRAM) const;
+    // Only a block that the job writes can collide with another, or need a good one.
+    bool WillProgram(uint32_t block) const { return IsProgramJob() && IsSelected(block); }
 
     // --- Memory and the image ---
 

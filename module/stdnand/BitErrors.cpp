@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t SECTOR_BYTES = 512;
 constexpr uint32_t MAX_SECTORS = 16;
 
 // In an engine's result the upper four bits name the sockets on which it gave up.

@@ -12,11 +12,9 @@
 
 namespace {
 
-constexpr uint32_t BLOCKS_PER_SECTOR = NFC_DATA_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
+constexpr uint32_t BLOCKS_PER_SECTOR = SECTOR_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
 constexpr uint32_t TABLE_CAPACITY = 2 * BLOCKS_PER_SECTOR;
 constexpr uint32_t LONGEST_MOVE = 4;
-
-constexpr uint32_t SMALL_PAGE_MARK = 5;
 
 constexpr GmpfScheme::Style STYLE = {
     .bad_length = "Partition length exceeds part size.",
@@ -58,8 +56,8 @@ public:
             if (IsActive(socket))
                 BuildTable(socket, BbtCopyOf(block, m_dev_blocks));
         }
-        dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", block, page, data[0][NFC_DATA_BYTES],
-                  data[0][NFC_DATA_BYTES + 1]);
+        dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", block, page, data[0][SECTOR_BYTES],
+                  data[0][SECTOR_BYTES + 1]);
     }
 
 private:
@@ -71,7 +69,8 @@ private:
 
     MarkTable BuildMarkTable() const override
     {
-        const uint32_t usual = !IsWideBus() && MainBytes() == NFC_DATA_BYTES ? SMALL_PAGE_MARK : 0;
+        const uint32_t usual =
+            !IsWideBus() && MainBytes() == SMALL_MAIN_BYTES ? SMALL_PAGE_MARK : 0;
         const uint32_t offset = Setting("Bad Block Marker Offset", usual);
         return {*this, MarkTable::USUAL_ENTRIES, {usual, IsWideBus() ? offset / 2 : offset}};
     }
@@ -135,7 +134,7 @@ private:
         dbgprintf(
             "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x\n",
             place.socket, place.block, place.index, m_mainarea_sz_words, ActiveDUTMaskGet(),
-            place.socket, GetU8(page, NFC_DATA_BYTES), GetU8(page, NFC_DATA_BYTES + 1));
+            place.socket, GetU8(page, SECTOR_BYTES), GetU8(page, SECTOR_BYTES + 1));
         if (NFC_BBT_PAGE.CopyIn(page) != BBT_MAIN)
             return;
         dbgprintf("BB-Signature found in device: %d  block: %d  index: %d\n", Shown(place.socket),

@@ -77,7 +77,7 @@ private:
     void PrintMaps() const override
     {
         if (m_debug_level != 0)
-            PrintPartitionTables();
+            m_partitions.PrintPartitionTables();
     }
 };
 

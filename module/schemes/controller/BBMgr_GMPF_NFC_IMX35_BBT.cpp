@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr uint32_t TABLE_CAPACITY = NFC_SECTORS * NFC_DATA_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
+constexpr uint32_t TABLE_CAPACITY = LARGE_MAIN_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
 
 struct CodeLine {
     uint32_t debug_level;
     const char* format;
 };
 
-constexpr CodeLine SECTOR_CODE_LINES[NFC_SECTORS] = {
+constexpr CodeLine SECTOR_CODE_LINES[LARGE_PAGE_SECTORS] = {
     {1, "ecc-tbl0Check blk:%d  %X %X %X %X %X %X %X %X %X"},
     {2, "ecc-tbl1Check blk:%d  %X %X %X %X %X %X %X %X %X"},
     {3, "ecc-tbl2Check blk:%d  %X %X %X %X %X %X %X %X %X"},
@@ -96,7 +96,7 @@ private:
         CheckEmptyTableCode(*this, empty, copy);
 
         NFC_BBT_PAGE.MarkAllLogged(page, copy, *this, socket);
-        for (uint32_t sector = 0; sector < NFC_SECTORS; ++sector)
+        for (uint32_t sector = 0; sector < LARGE_PAGE_SECTORS; ++sector)
             ComputeNFC_ECC_IMX35(page, sector, block, SECTOR_CODE_LINES[sector]);
         SwapUnlessFirmwareDoes(page);
         return page;
@@ -114,7 +114,7 @@ private:
     {
         LogAt(2, "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x",
               place.socket, place.block, place.index, m_mainarea_sz_words, ActiveDUTMaskGet(),
-              place.socket, GetU8(page, NFC_DATA_BYTES), GetU8(page, NFC_DATA_BYTES + 1));
+              place.socket, GetU8(page, SECTOR_BYTES), GetU8(page, SECTOR_BYTES + 1));
         if (NFC_BBT_PAGE.CopyIn(page) != BBT_MAIN)
             return;
         m_read_back.LogSignature(place, 1);

@@ -71,7 +71,7 @@ private:
     {
         if (m_debug_level == 0)
             return;
-        PrintPartitionTables();
+        m_partitions.PrintPartitionTables();
         PrintBlockMaps(false);
     }
 };

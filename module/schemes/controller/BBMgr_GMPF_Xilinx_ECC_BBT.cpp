@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr uint32_t SECTORS = 4;
-constexpr uint32_t TABLE_CAPACITY = SECTORS * ecc::SECTOR_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
+constexpr uint32_t TABLE_CAPACITY = LARGE_PAGE_SECTORS * SECTOR_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
 constexpr MtdBbtPage TABLE_PAGE = {.signature_column = 2056, .signature = BBT_PATTERN_VERSION};
 constexpr uint32_t FIRST_CODE_COLUMN = 2100;
 
@@ -78,8 +77,8 @@ private:
         TABLE_PAGE.MarkAllLogged(page, copy, *this, socket);
         SwapIfWideBus(page);
 
-        for (uint32_t sector = 0; sector < SECTORS; ++sector) {
-            const auto code = ecc::Compute512_Xil(&page[sector * ecc::SECTOR_BYTES]);
+        for (uint32_t sector = 0; sector < LARGE_PAGE_SECTORS; ++sector) {
+            const auto code = ecc::Compute512_Xil(&page[sector * SECTOR_BYTES]);
             PutBytes(page, FIRST_CODE_COLUMN + sector * code.size(), code);
             LogAt(1, "ecc-tbl0Check %X %X %X %X   %X %X %X", page[0], page[1], page[2], page[3],
                   code[0], code[1], code[2]);

@@ -2,6 +2,7 @@
 // with a SmartMedia code. Spare bytes 40 to 63 of the table page take the two codes of each sector.
 //
 //   "ECC Byte Swap Enable"  nonzero: a 16-bit bus gets the code bytes in the order of an 8-bit one
+#include "module/bbm/ControllerCodes.h"
 #include "module/bbm/Registration.h"
 #include "module/ecc/HammingCodes.h"
 #include "module/schemes/controller/MonahansScheme.h"
@@ -28,10 +29,10 @@ private:
     void UpdateEcc(Bytes page) override
     {
         for (uint32_t sector = 0; sector < Sectors(); ++sector) {
-            auto code = ecc::ECC_Monahans_2_3BByte(&page[sector * ecc::SECTOR_BYTES]);
+            auto code = ecc::ECC_Monahans_2_3BByte(&page[sector * SECTOR_BYTES]);
             if (!m_ecc_byte_swap)
                 SwapIfWideBus(code);
-            PutBytes(CodeField(page, sector), 0, code);
+            PutBytes(page, MainBytes() + MonahansCodeOffset(sector), code);
         }
     }
 

@@ -3,6 +3,7 @@
 // in one of them and gets the controller's code.
 //
 //   "OMAP ECC Block Cnt" (1)  the blocks without on-chip ECC; a signed number
+#include "module/bbm/ControllerCodes.h"
 #include "module/bbm/Registration.h"
 #include "module/schemes/controller/MonahansScheme.h"
 
@@ -34,7 +35,7 @@ private:
     void UpdateEcc(Bytes page) override
     {
         if (m_omap_ecc_blocks > 0)
-            PutMonahansCodes(page);
+            PutMonahansCodes(*this, page);
         else
             EraseOnChipEccFields(page);
     }

@@ -12,7 +12,7 @@ public:
     {}
 
 private:
-    bool CodeFitsPage() const override { return MainBytes() == LARGE_PAGE_BYTES; }
+    bool CodeFitsPage() const override { return MainBytes() == LARGE_MAIN_BYTES; }
 
     // On a 16-bit bus the code is over the bytes in the order in which the boot ROM gets them.
     void UpdateEcc(Bytes page) override

@@ -1,16 +1,9 @@
 // The table page of the first-generation i.MX controller.
 #include "module/schemes/controller/GmpfHammingScheme.h"
 
-#include "module/ecc/HammingCodes.h"
+#include "module/bbm/ControllerCodes.h"
 
 namespace {
-
-// From the signature's column.
-constexpr uint32_t SECTOR_CODE_OFFSET = 6;
-constexpr uint32_t SIGNATURE_CODE_OFFSET = 9;
-constexpr uint32_t SIGNATURE_AND_CODES_BYTES = 11;
-
-constexpr uint32_t CODED_SIGNATURE_BYTES = 3;
 
 GmpfScheme::Style StyleWith(uint32_t table_copies)
 {
@@ -36,7 +29,7 @@ bool GmpfHammingScheme::HasEntry(uint32_t column) const
 {
     const uint32_t stored = IsWideBus() ? column ^ 1 : column;
     const uint32_t first = Layout().signature_column;
-    return column < MainBytes() && (stored < first || stored >= first + SIGNATURE_AND_CODES_BYTES);
+    return column < MainBytes() && (stored < first || stored >= first + IMX_TAG_BYTES);
 }
 
 bool GmpfHammingScheme::BadBlocksReadNotify()
@@ -69,10 +62,7 @@ void GmpfHammingScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
                                     uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window)
 {
     GmpfScheme::PageDataGet(block, page, mode, data, window);
-    for (const uint32_t socket : SOCKETS) {
-        if (m_block_map.Get(socket, block) == NO_BLOCK)
-            LeaveOut(socket, mode, data);
-    }
+    m_block_map.LeaveOutUnmapped(block, mode, data);
     if (mode == DATA_MODE_SET)
         FillBytes(ImagePage(block, page, window));
 }
@@ -88,11 +78,7 @@ void GmpfHammingScheme::BuildTable(uint32_t socket, BBT_COPY_E copy) const
     }
     SwapIfWideBus(page);
 
-    const Bytes fields = Slice(page, layout.signature_column, SIGNATURE_AND_CODES_BYTES);
-    const uint32_t sector_code = ecc::make_ecc_512byte(Slice(page, 0, ecc::SECTOR_BYTES).data());
-    const uint32_t signature_code = ecc::make_ecc_3byte(fields.first(CODED_SIGNATURE_BYTES).data());
-    PutBytes(fields, SECTOR_CODE_OFFSET, ecc::LowByteFirst<3>(sector_code));
-    PutLe16(fields, SIGNATURE_CODE_OFFSET, signature_code);
+    PutImxHammingCodes(page, layout.signature_column);
 }
 
 int GmpfHammingScheme::BB_TableAnalyzeResult(int index, uint16_t** data)

@@ -6,9 +6,6 @@ namespace {
 
 constexpr uint16_t TABLE_AREA_FAILURE = 0x4444;
 
-// The reports go from Skt1 to Skt4.
-constexpr uint32_t SOCKETS_AS_SHOWN[MAX_SOCKET_NUM] = {3, 2, 1, 0};
-
 } // namespace
 
 bool GmpfScheme::BadBlocksReadNotify()
@@ -132,34 +129,13 @@ void GmpfScheme::SettleSharedBlock(uint32_t socket, uint32_t moved, uint32_t oth
 
 bool GmpfScheme::CarriesData(uint32_t block) const
 {
-    if (IsGeneratedTable(block))
-        return true;
-    const auto bytes = Allocate<uint8_t>(BlockBytes());
-    ReadImagePadded(ImageOffset(block), bytes);
-    return !IsBlank(bytes.span());
+    return IsGeneratedTable(block) || HasImageData(block);
 }
 
 void GmpfScheme::PrintMaps() const
 {
-    PrintPartitionTables();
+    m_partitions.PrintPartitionTables();
     PrintBlockMaps(true);
-}
-
-void GmpfScheme::PrintPartitionTables() const
-{
-    for (const uint32_t socket : SOCKETS_AS_SHOWN) {
-        for (uint32_t index = 0; IsActive(socket) && index < max_partitions; ++index)
-            PrintPartitionTable(socket, index);
-    }
-}
-
-void GmpfScheme::PrintPartitionTable(uint32_t socket, uint32_t index) const
-{
-    if (index == 0)
-        Log("Skt P StartB EndB Size BB");
-    const Partition& partition = m_partitions[index];
-    Log("%3X %1X %4d %4d %4d %4d", Shown(socket), index, partition.start, partition.end,
-        partition.length, m_partitions.CountBadBlocks(socket, index));
 }
 
 void GmpfScheme::PrintBlockMaps(bool says_not_used) const

@@ -5,11 +5,6 @@ namespace {
 
 constexpr uint32_t PARTITIONS = 16;
 
-constexpr uint32_t LARGE_MAIN_BYTES = 2048;
-constexpr uint32_t LARGE_SPARE_BYTES = 64;
-constexpr uint32_t SMALL_MAIN_BYTES = 512;
-constexpr uint32_t SMALL_PAGE_MARK = 5;
-
 // Log lines show the two bytes at which an i.MX page has its signature.
 constexpr uint32_t SHOWN_COLUMN = 512;
 

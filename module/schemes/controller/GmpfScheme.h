@@ -103,7 +103,6 @@ protected:
     // area. False, with the socket failed, for an area of one block.
     bool PlaceMainTableBelowEnd(uint32_t socket);
 
-    void PrintPartitionTables() const;
     void PrintBlockMaps(bool says_not_used) const;
     void LogTableAdded(uint32_t block, uint32_t page, const uint8_t* first_page) const;
 
@@ -128,7 +127,6 @@ private:
     void SettleDisplacedBlocks(uint32_t socket);
     void SettleSharedBlock(uint32_t socket, uint32_t moved, uint32_t other);
     bool CarriesData(uint32_t block) const;
-    void PrintPartitionTable(uint32_t socket, uint32_t index) const;
     void PrintMappedBlocks(uint32_t socket, bool says_not_used) const;
 
     MarkTable m_bbmark_table;

@@ -1,7 +1,6 @@
 // The settings and the spare-area layouts that the Monahans schemes share.
 #include "module/schemes/controller/MonahansScheme.h"
 
-#include "module/ecc/HammingCodes.h"
 #include "platform/console.h"
 
 namespace {
@@ -9,10 +8,6 @@ namespace {
 // The target adds later versions of the table from the last page of block 0 downwards.
 constexpr uint32_t TABLE_PAGES = 24;
 
-constexpr uint32_t FIRST_CODE_OFFSET = 40;
-constexpr uint32_t CODE_BYTES = 6;
-
-constexpr uint32_t SECTOR_SPARE_BYTES = 16;
 constexpr uint32_t ON_CHIP_CODE_OFFSET = 8;
 
 } // namespace
@@ -43,9 +38,8 @@ void MonahansScheme::Initialize()
 
 void MonahansScheme::ReadReservedBlocks()
 {
-    const std::optional<uint32_t> blocks = FindSetting("MON: Number of Reserved blocks");
-    Require(blocks.has_value(), "Missed Special Feature 'MON: Number of Reserved blocks'");
-    m_reserved_blocks = *blocks;
+    m_reserved_blocks = RequiredSetting("MON: Number of Reserved blocks",
+                                        "Missed Special Feature 'MON: Number of Reserved blocks'");
     Require(m_reserved_blocks <= m_dev_blocks,
             "the value of 'MON: Number of Reserved blocks' is over range!");
     Require(NrRelocationTable::BytesFor(m_reserved_blocks) < MainBytes(),
@@ -73,25 +67,8 @@ void MonahansScheme::ReportUnsupportedBus()
     dbgprintf("Not Supportted A\n");
 }
 
-Bytes MonahansScheme::CodeField(Bytes page, uint32_t sector) const
-{
-    return Slice(page, MainBytes() + FIRST_CODE_OFFSET + sector * CODE_BYTES, CODE_BYTES);
-}
-
-void MonahansScheme::PutMonahansCodes(Bytes page) const
-{
-    for (uint32_t sector = 0; sector < Sectors(); ++sector) {
-        auto code = ecc::ECC_Monahans_6BYTE(&page[sector * ecc::SECTOR_BYTES], WordBytes());
-        SwapIfWideBus(code);
-        PutBytes(CodeField(page, sector), 0, code);
-    }
-}
-
 void MonahansScheme::EraseOnChipEccFields(Bytes page) const
 {
-    for (uint32_t sector = 0; sector < Sectors(); ++sector) {
-        const Bytes spare =
-            Slice(page, MainBytes() + sector * SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES);
-        FillBytes(spare.subspan(ON_CHIP_CODE_OFFSET));
-    }
+    for (uint32_t sector = 0; sector < Sectors(); ++sector)
+        FillBytes(SectorSpare(page, sector).subspan(ON_CHIP_CODE_OFFSET));
 }

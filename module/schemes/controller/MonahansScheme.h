@@ -8,7 +8,6 @@
 #pragma once
 
 #include "module/bbm/RelocationScheme.h"
-#include "module/ecc/Bits.h"
 
 class MonahansScheme : public RelocationScheme {
 public:
@@ -27,18 +26,10 @@ public:
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
 
 protected:
-    static constexpr uint32_t LARGE_PAGE_BYTES = 2048;
-
     // Both are called only with "Spare area".
-    virtual bool CodeFitsPage() const { return MainBytes() <= LARGE_PAGE_BYTES; }
+    virtual bool CodeFitsPage() const { return MainBytes() <= LARGE_MAIN_BYTES; }
     virtual void UpdateEcc(Bytes page) = 0;
 
-    uint32_t Sectors() const { return MainBytes() / ecc::SECTOR_BYTES; }
-    // The six spare bytes from 40 + 6 * sector.
-    Bytes CodeField(Bytes page, uint32_t sector) const;
-
-    // The controller's own code, in every sector's field.
-    void PutMonahansCodes(Bytes page) const;
     // Leaves the last 8 of each sector's 16 spare bytes to a part that computes its own code.
     void EraseOnChipEccFields(Bytes page) const;
 

@@ -61,7 +61,7 @@ private:
     // lowest 8 each are kept, which is all that so few bytes need.
     void PutTagCode(Bytes spare) const
     {
-        uint8_t sector[ecc::SECTOR_BYTES];
+        uint8_t sector[SECTOR_BYTES];
         FillBytes(sector);
         PutBytes(sector, 0, Slice(spare, 0, TagBytes()));
         const uint32_t code = ~ecc::NANDCalcSwEcc(sector);

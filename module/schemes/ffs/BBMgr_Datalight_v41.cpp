@@ -92,9 +92,9 @@ private:
     void PutCodes(Bytes page) const
     {
         const uint32_t room = std::abs(m_ECC1StoreFrom - m_ECC2StoreFrom) / CODE_BYTES;
-        const uint32_t sectors = std::min<uint32_t>(MainBytes() / ecc::SECTOR_BYTES, room);
+        const uint32_t sectors = std::min(Sectors(), room);
         for (uint32_t sector = 0; sector < sectors; ++sector) {
-            const auto code = ecc::DclSectorEcc(&page[sector * ecc::SECTOR_BYTES]);
+            const auto code = ecc::DclSectorEcc(&page[sector * SECTOR_BYTES]);
             for (const uint32_t start : {m_ECC1StoreFrom, m_ECC2StoreFrom}) {
                 const uint32_t position = start + sector * CODE_BYTES;
                 if (CodeFitsAt(position))

@@ -75,7 +75,7 @@ public:
 private:
     void SetUpAreas()
     {
-        m_usRBAStartNo = m_dev_blocks - m_blk_bad_max;
+        m_usRBAStartNo = SureBlocks();
         Log("m_usRBAStartNo=%d, m_usRBABlkAmount=%d", m_usRBAStartNo, m_blk_bad_max);
         Log("m_usUBAStartNo=%d", UBA_START);
         CheckAreas(*this, m_img_blocks, UBA_START, m_usRBAStartNo, m_blk_bad_max);

@@ -99,10 +99,7 @@ public:
     }
 
 private:
-    uint32_t PagesPerCopy() const
-    {
-        return (m_rba_blocks + HIFFS_SECTOR_ENTRIES - 1) / HIFFS_SECTOR_ENTRIES;
-    }
+    uint32_t PagesPerCopy() const { return DivideRoundingUp(m_rba_blocks, HIFFS_SECTOR_ENTRIES); }
 
     uint32_t& EntryOf(uint32_t socket, uint32_t block) const
     {
@@ -177,7 +174,7 @@ private:
     // without. Bad blocks that the walk does not reach stay free.
     void PlaceReplacements(uint32_t socket) const
     {
-        const uint32_t last_replaced = m_dev_blocks - m_blk_bad_max;
+        const uint32_t last_replaced = SureBlocks();
         uint32_t block = m_dev_blocks - 1;
         for (BadBlkTable& bad : BadBlocks(socket)) {
             if (bad.bad_block < BOOT_PARTITION_BLOCKS || bad.bad_block > last_replaced)

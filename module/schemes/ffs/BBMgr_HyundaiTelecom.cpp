@@ -132,8 +132,8 @@ private:
             return bad.replace_block < m_usRBAStart &&
                    (bad.bad_block < m_usRBAStart || bad.replace_block != NO_REPLACEMENT);
         };
-        if (!HasFailed(socket) && std::ranges::any_of(BadBlocks(socket), lands_on_data))
-            FailSocket(socket, ReserveTooSmallLine(m_bb_listed[socket], socket));
+        if (std::ranges::any_of(BadBlocks(socket), lands_on_data))
+            FailOnce(socket, ReserveTooSmallLine(m_bb_listed[socket], socket));
     }
 
     void PlaceTableBlocks(uint32_t socket)
@@ -150,7 +150,7 @@ private:
     void BuildTablePage(uint32_t socket) override
     {
         const Bytes page = m_BBTPage.Fresh(socket);
-        const Bytes sector = Slice(page, 0, ecc::SECTOR_BYTES);
+        const Bytes sector = Sector(page, 0);
         PutBe16(sector, 0, SIGNATURE);
         PutLe16(sector, COUNT_AT, m_stBadBlkInfo[socket].dwBadBlkCnt);
         for (size_t at = ENTRIES_AT; const BadBlkTable& bad : BadBlocks(socket)) {

@@ -33,8 +33,9 @@ public:
     {
         BadBlockMgr::Initialize();
         const LexmarkTable::Identity identity = {
-            .mfr_id = Needed("Lex: Manufactory ID", "Missed Special Feature 'Lex: Manufactory ID'"),
-            .dev_id = Needed("Lex: Device ID", "Missed Special Feature 'Lex: Device ID'"),
+            .mfr_id = RequiredSetting("Lex: Manufactory ID",
+                                      "Missed Special Feature 'Lex: Manufactory ID'"),
+            .dev_id = RequiredSetting("Lex: Device ID", "Missed Special Feature 'Lex: Device ID'"),
             .blk_bad_max = m_blk_bad_max};
         ReadReserve();
         ReadErrorLimits();
@@ -147,17 +148,10 @@ public:
     uint32_t TotallyErrorBitsAllowedInBlock(int) override { return m_max_err_bits_blk; }
 
 private:
-    uint32_t Needed(const char* name, const char* if_absent, SourceLine line = CALLER) const
-    {
-        const std::optional<uint32_t> value = FindSetting(name);
-        Require(value.has_value(), if_absent, ALG_ERROR_SETUP, line);
-        return *value;
-    }
-
     void ReadReserve()
     {
-        m_rsv_blocks = Needed("Lex: Number of Reserved blocks",
-                              "Missed Special Feature 'Lex: Number of Reserved blocks'");
+        m_rsv_blocks = RequiredSetting("Lex: Number of Reserved blocks",
+                                       "Missed Special Feature 'Lex: Number of Reserved blocks'");
         Require(m_rsv_blocks <= m_dev_blocks,
                 "the value of 'Lex: Number of Reserved blocks' is over range!");
         m_rsv_next_block = Setting("Lex: Next Block of Reserved Area", m_dev_blocks);
@@ -178,8 +172,8 @@ private:
     {
         const uint32_t allowed = std::min(m_rsv_blocks, m_table.MaxEntries());
         if (m_bb_listed[socket] > allowed) {
-            FailSocket(socket, Text("Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
-                                    m_bb_listed[socket], Shown(socket), allowed));
+            FailSocket(socket,
+                       Text(TOO_MANY_BAD_BLOCKS_LINE, m_bb_listed[socket], Shown(socket), allowed));
             return;
         }
         uint32_t next = m_rsv_next_block;

@@ -21,7 +21,6 @@ constexpr uint32_t TABLE_BLOCK = 0;
 constexpr uint32_t UBA_START = 1;
 constexpr uint32_t RBA_START = 960;
 constexpr uint32_t LAST_IMAGE_BLOCK = RBA_START - UBA_START;
-constexpr size_t UNIT_BYTES = ecc::SECTOR_BYTES + ecc::SECTOR_SPARE_BYTES;
 
 class BBMgrRBALGE14 final : public LgeScheme {
 public:
@@ -33,7 +32,7 @@ public:
 
     void Initialize() override
     {
-        Require(WordBytes() == 1 || IsWideBus(), MarkTable::BAD_BUS_WIDTH);
+        Require(IsKnownBus(), MarkTable::BAD_BUS_WIDTH);
         SetUp(UBA_START, RBA_START, "No enough space for malloc m_PBankpage.");
 
         Select(TABLE_BLOCK);
@@ -56,7 +55,7 @@ private:
         PlaceReplacements(socket, m_usRBAStart);
         FillMap(socket, UBA_START);
         dwBlockMap.Set(socket, TABLE_BLOCK, TABLE_BLOCK);
-        if (!HasFailed(socket) && IsProgrammed(*this, LAST_IMAGE_BLOCK))
+        if (!HasFailed(socket) && WillProgram(LAST_IMAGE_BLOCK))
             CheckLastImageBlock(socket);
     }
 
@@ -65,18 +64,17 @@ private:
     {
         const bool handed_out = m_stBadBlkInfo[socket].dwReDirectBlkIdx < m_usRBAStart;
         if (handed_out || IsListedBad(socket, m_usRBAStart)) {
-            FailSocket(socket, Text("No good block for image block %d on Skt%d", LAST_IMAGE_BLOCK,
-                                    Shown(socket)));
+            FailSocket(socket, Text(NO_GOOD_BLOCK_LINE, LAST_IMAGE_BLOCK, Shown(socket)));
         }
     }
 
     // From the last sector down, so that none is covered before it has moved.
     void EncodePage(Bytes page) const override
     {
-        for (uint32_t sector = Sectors(); sector-- > 0;) {
-            const Bytes unit = Slice(page, sector * UNIT_BYTES, UNIT_BYTES);
-            PutBytes(unit, 0, Slice(page, sector * ecc::SECTOR_BYTES, ecc::SECTOR_BYTES));
-            FillBytes(unit.subspan(ecc::SECTOR_BYTES));
+        for (uint32_t sector = CodedSectors(); sector-- > 0;) {
+            const Bytes unit = StoredSector(page, sector);
+            PutBytes(unit, 0, Sector(page, sector));
+            FillBytes(unit.subspan(SECTOR_BYTES));
             PutBytes(unit, ecc::WORD_RS_COVERED_BYTES, ecc::WordRsEcc(unit.data()));
         }
     }

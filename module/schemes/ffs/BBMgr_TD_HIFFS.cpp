@@ -42,7 +42,7 @@ public:
         CommitSelection();
     }
 
-    uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_img_blocks); }
+    uint32_t NumBlocksProgGet() override { return CommonBlocks(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
     bool BadBlocksReadNotify() override

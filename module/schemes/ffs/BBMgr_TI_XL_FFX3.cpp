@@ -111,7 +111,7 @@ private:
     {
         m_BlockMap.SetSkipping(socket, start, blocks, start);
         for (uint32_t block = start; block < start + blocks; ++block) {
-            if (m_BlockMap.Get(socket, block) >= next_start && IsProgrammed(*this, block))
+            if (m_BlockMap.Get(socket, block) >= next_start && WillProgram(block))
                 return false;
         }
         return true;

@@ -1,6 +1,8 @@
 // Writes the FlashFX block map page.
 #include "module/schemes/ffs/BmpPage.h"
 
+#include "module/bbm/Sectors.h"
+
 namespace {
 
 constexpr uint8_t SIGNATURE[] = {0xDB, 0xC0, 0x95, 0x77, 0x7A, 0x5C, 0xF7, 0x2C};
@@ -12,8 +14,6 @@ constexpr size_t PAGE_SIZE_AT = 22;
 constexpr size_t RBA_BLOCKS_AT[] = {26, 28};
 
 constexpr uint16_t COPY_FLAGS[BMP_COPIES] = {0x0000, 0xFFFF};
-constexpr uint32_t SMALL_PAGE = 512;
-constexpr uint32_t LARGE_PAGE = 2048;
 
 } // namespace
 
@@ -36,7 +36,8 @@ void WriteBmp(Bytes main, const BmpHeader& header, uint32_t copy, BmpMap map)
     for (const size_t at : RBA_BLOCKS_AT)
         PutLe16(main, at, InsertParityBit<15>(header.rba_blocks));
     PutLe16(main, COPY_FLAG_AT, COPY_FLAGS[copy]);
-    PutLe16(main, PAGE_SIZE_AT, main.size() <= SMALL_PAGE ? SMALL_PAGE : LARGE_PAGE);
+    PutLe16(main, PAGE_SIZE_AT,
+            main.size() <= SMALL_MAIN_BYTES ? SMALL_MAIN_BYTES : LARGE_MAIN_BYTES);
 
     for (size_t entry = 0; entry < map.size(); ++entry)
         PutLe32(main, BMP_HEADER_BYTES + entry * sizeof(uint32_t), map[entry]);

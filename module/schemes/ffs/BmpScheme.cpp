@@ -75,18 +75,16 @@ void BmpScheme::CheckBadBlockCount(uint32_t socket)
 
 void BmpScheme::FailForLackOfEntries(uint32_t socket)
 {
-    if (HasFailed(socket))
-        return;
     const uint32_t bad = m_bb_listed[socket];
     const bool map_ends_first = BmpMapEntries(MainBytes()) < m_RBABlocks;
-    FailSocket(socket,
-               map_ends_first ? MapTooSmallLine(bad, socket) : ReserveTooSmallLine(bad, socket));
+    FailOnce(socket,
+             map_ends_first ? MapTooSmallLine(bad, socket) : ReserveTooSmallLine(bad, socket));
 }
 
 BmpHeader BmpScheme::HeaderValues() const
 {
     return {.rba_start = m_RBAStartBlock,
-            .block_size = BmpBlockSizeCode(MainBytes() * m_pages_per_blk),
+            .block_size = BmpBlockSizeCode(BlockMainBytes()),
             .rba_blocks = static_cast<uint16_t>(m_RBABlocks)};
 }
 

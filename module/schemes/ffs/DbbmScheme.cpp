@@ -28,9 +28,6 @@ constexpr uint32_t NEXT_HEADER_MASK = 0xFFFFFF;
 constexpr uint32_t ENTRY_BYTES = 4;
 constexpr uint32_t ENTRY_STATE_HEADER = 1u << 28;
 
-constexpr uint32_t SMALL_PAGE = 512;
-constexpr uint32_t LARGE_PAGE = 2048;
-
 // Both layouts keep clear of the factory mark.
 constexpr uint8_t SMALL_PAGE_SIGNATURE[] = {0x42, 0x64, 0xD9, 0x12, 0x0F}; // the status last
 constexpr uint8_t LARGE_PAGE_SIGNATURE[] = {0x0F, 0x42, 0x64, 0xD9, 0x12}; // the status first
@@ -67,9 +64,9 @@ void DbbmScheme::ReadSettings()
 
 void DbbmScheme::CheckGeometry() const
 {
-    Require(m_ReservedAreaBlocks <= m_dev_blocks && m_HeaderBytes <= MainBytes() * m_pages_per_blk,
+    Require(m_ReservedAreaBlocks <= m_dev_blocks && m_HeaderBytes <= BlockMainBytes(),
             RBA_EXCEEDS_DEVICE);
-    Require(HeaderImageBlock() < std::min(m_img_blocks, m_dev_blocks),
+    Require(HeaderImageBlock() < CommonBlocks(),
             "Header block lies outside the image or the device.");
 }
 
@@ -136,15 +133,15 @@ void DbbmScheme::PlaceReplacements(uint32_t socket, uint32_t below)
         bad.replace_block = below;
         fits = fits && below != NO_BLOCK && !TakesImageData(below);
     }
-    if (!fits && !HasFailed(socket))
-        FailSocket(socket, ReserveTooSmallLine(m_bb_listed[socket], socket));
+    if (!fits)
+        FailOnce(socket, ReserveTooSmallLine(m_bb_listed[socket], socket));
 }
 
 // The header has entries for the two blocks below the reserve, but the image may be using them.
 bool DbbmScheme::TakesImageData(uint32_t block) const
 {
     return block < std::min(m_img_blocks, ReserveStart()) && block != HeaderImageBlock() &&
-           IsProgrammed(*this, block);
+           WillProgram(block);
 }
 
 void DbbmScheme::BMPBufferGenerate(uint32_t socket) const
@@ -210,12 +207,12 @@ void DbbmScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
 
 bool DbbmScheme::HasSmallPages() const
 {
-    return MainBytes() == SMALL_PAGE;
+    return MainBytes() == SMALL_MAIN_BYTES;
 }
 
 bool DbbmScheme::HasLargePages() const
 {
-    return MainBytes() == LARGE_PAGE;
+    return MainBytes() == LARGE_MAIN_BYTES;
 }
 
 void DbbmScheme::PutSpareSignature(Bytes page) const

@@ -63,7 +63,7 @@ protected:
     void PutSpareSignature(Bytes page) const;
 
 private:
-    uint32_t ReserveStart() const { return m_dev_blocks - m_blk_bad_max; }
+    uint32_t ReserveStart() const { return SureBlocks(); }
     uint32_t HeaderImageBlock() const { return m_img_blocks - (m_style.header_on_top ? 1 : 2); }
     uint32_t HeaderPages() const { return m_HeaderBytes / MainBytes() + 1; }
 

@@ -11,14 +11,6 @@ constexpr size_t ZEROS_AT = 492;
 constexpr size_t SUM_AT = 508;
 constexpr size_t WORD_BYTES = 4;
 
-uint32_t calc_checksum(ConstBytes words)
-{
-    uint32_t sum = 0;
-    for (size_t at = 0; at < words.size(); at += WORD_BYTES)
-        sum += GetLe32(words, at);
-    return sum;
-}
-
 } // namespace
 
 void WriteHiffsMapSector(Bytes page, uint32_t sequence, uint32_t page_index,
@@ -33,5 +25,5 @@ void WriteHiffsMapSector(Bytes page, uint32_t sequence, uint32_t page_index,
         PutLe32(page, ENTRIES_AT + i * WORD_BYTES, map[first + i]);
 
     FillBytes(Slice(page, ZEROS_AT, SUM_AT - ZEROS_AT), 0x00);
-    PutLe32(page, SUM_AT, calc_checksum(page.first(SUM_AT)));
+    PutLe32(page, SUM_AT, SumOfLe32(page.first(SUM_AT)));
 }

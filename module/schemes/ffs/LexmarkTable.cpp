@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t SMALL_PAGE = 512;
-constexpr uint32_t LARGE_PAGE = 2048;
 constexpr uint32_t SMALL_PAGE_TABLE_OFFSET = 15360;
 constexpr uint32_t LARGE_PAGE_TABLE_OFFSET = 130048;
 
@@ -25,7 +23,7 @@ constexpr int HALF_BITS = 16;
 constexpr uint32_t HALF_MASK = 0xFFFF; // as a bad block: an empty entry
 
 // The entries fill one coded sector at most. Only the first of them may have gaps.
-constexpr uint32_t SECTOR_ENTRIES = ecc::SECTOR_BYTES / FIELD_BYTES;
+constexpr uint32_t SECTOR_ENTRIES = SECTOR_BYTES / FIELD_BYTES;
 constexpr uint32_t SMALL_PAGE_ENTRIES = 88;
 constexpr uint32_t ALWAYS_READ_ENTRIES = 64;
 
@@ -37,18 +35,19 @@ constexpr uint32_t CODE_COPIES = 3;
 
 LexmarkTable::LexmarkTable(const BadBlockMgr& scheme, const Identity& identity, uint32_t swap_mode)
     : m_scheme_p(&scheme), m_identity(identity), m_swap_mode(swap_mode),
-      m_table_offset(scheme.MainBytes() == SMALL_PAGE ? SMALL_PAGE_TABLE_OFFSET
-                                                      : LARGE_PAGE_TABLE_OFFSET)
+      m_table_offset(scheme.MainBytes() == SMALL_MAIN_BYTES ? SMALL_PAGE_TABLE_OFFSET
+                                                            : LARGE_PAGE_TABLE_OFFSET)
 {
-    scheme.Require((scheme.MainBytes() == SMALL_PAGE || scheme.MainBytes() == LARGE_PAGE) &&
-                       EntriesPage() < scheme.PagesPerBlock() &&
-                       SpareAt(EntriesAt()) + ecc::SECTOR_SPARE_BYTES <= scheme.PageBytes(),
-                   "Block 0 has no place for the table on this device.", ALG_ERROR_INCOMPATIBLE);
+    scheme.Require(
+        (scheme.MainBytes() == SMALL_MAIN_BYTES || scheme.MainBytes() == LARGE_MAIN_BYTES) &&
+            EntriesPage() < scheme.PagesPerBlock() &&
+            SpareAt(EntriesAt()) + SECTOR_SPARE_BYTES <= scheme.PageBytes(),
+        "Block 0 has no place for the table on this device.", ALG_ERROR_INCOMPATIBLE);
 }
 
 uint32_t LexmarkTable::MaxEntries() const
 {
-    return m_scheme_p->MainBytes() == SMALL_PAGE ? SMALL_PAGE_ENTRIES : SECTOR_ENTRIES;
+    return m_scheme_p->MainBytes() == SMALL_MAIN_BYTES ? SMALL_PAGE_ENTRIES : SECTOR_ENTRIES;
 }
 
 void LexmarkTable::PutHeader(Bytes page) const
@@ -106,18 +105,18 @@ uint32_t LexmarkTable::GetField(ConstBytes page, size_t at) const
 
 uint32_t LexmarkTable::SpareAt(uint32_t sector_at) const
 {
-    return m_scheme_p->MainBytes() + sector_at / ecc::SECTOR_BYTES * ecc::SECTOR_SPARE_BYTES;
+    return m_scheme_p->MainBytes() + sector_at / SECTOR_BYTES * SECTOR_SPARE_BYTES;
 }
 
 void LexmarkTable::GenerateECCandCRC_512(Bytes page, uint32_t sector_at) const
 {
-    uint8_t reversed[ecc::SECTOR_BYTES];
+    uint8_t reversed[SECTOR_BYTES];
     for (size_t at = 0; at < sizeof reversed; at += FIELD_BYTES)
         PutBe32(reversed, at, GetLe32(page, sector_at + at));
     const uint16_t crc = ecc::Crc16Mcrf4xx(reversed, sizeof reversed);
     const auto hamming = ecc::OddEvenWords(reversed, sizeof reversed);
 
-    const Bytes spare = Slice(page, SpareAt(sector_at), ecc::SECTOR_SPARE_BYTES);
+    const Bytes spare = Slice(page, SpareAt(sector_at), SECTOR_SPARE_BYTES);
     PutU8(spare, 0, 0x00);
     for (uint32_t copy = 0; copy < CODE_COPIES; ++copy) {
         PutU8(spare, CRC_AT + copy, crc);

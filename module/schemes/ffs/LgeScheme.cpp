@@ -1,7 +1,6 @@
 // The replacements and the table of the LGE schemes.
 #include "module/schemes/ffs/LgeScheme.h"
 
-#include "module/ecc/Bits.h"
 #include "module/schemes/ffs/ReservedArea.h"
 #include "platform/console.h"
 
@@ -18,15 +17,10 @@ constexpr size_t REPLACEMENT_AT = 4;
 void LgeScheme::SetUp(uint32_t uba_start, uint32_t rba_start, const char* no_blank_page)
 {
     SetUpAreas(uba_start, rba_start, m_dev_blocks - rba_start);
-    Require(Sectors() * (ecc::SECTOR_BYTES + ecc::SECTOR_SPARE_BYTES) <= PageBytes(),
+    Require(CodedSectors() * STORED_SECTOR_BYTES <= PageBytes(),
             "Spare area is too small for the ECC.", ALG_ERROR_INCOMPATIBLE);
     m_PBankpage = Allocate<uint8_t>(PageBytes(), 0x00, no_blank_page);
     EncodePage(m_PBankpage);
-}
-
-uint32_t LgeScheme::Sectors() const
-{
-    return (MainBytes() + ecc::SECTOR_BYTES - 1) / ecc::SECTOR_BYTES;
 }
 
 std::span<BadBlockMgr::BadBlkTable> LgeScheme::ReplacedBlocks(uint32_t socket) const

@@ -30,7 +30,7 @@ protected:
     // 552 unless the page has 16 spare bytes for each sector.
     void SetUp(uint32_t uba_start, uint32_t rba_start, const char* no_blank_page = NO_MEMORY);
 
-    uint32_t Sectors() const;
+    uint32_t CodedSectors() const { return DivideRoundingUp(MainBytes(), SECTOR_BYTES); }
 
     // Replaces every bad block below the reserve; those below `counted_end` count in the header.
     void PlaceReplacements(uint32_t socket, uint32_t counted_end);

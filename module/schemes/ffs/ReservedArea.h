@@ -4,17 +4,10 @@
 
 #include "module/bbm/SchemeKit.h"
 
-constexpr const char* IMAGE_EXCEEDS_DEVICE = "Image blks exceed device blks";
-constexpr const char* RBA_EXCEEDS_DEVICE = "RBA area exceeds device size.";
-
 // 553 unless the image and both areas lie within the device, the user area first. A start or a size
 // that has wrapped below 0 does not.
 void CheckAreas(const SchemeKit& scheme, uint32_t img_blocks, uint32_t uba_start,
                 uint32_t rba_start, uint32_t rba_blocks);
-
-// Whether the job writes the image block. Only then can it collide with another, or need a good
-// one.
-bool IsProgrammed(const SchemeKit& scheme, uint32_t block);
 
 // For failing a socket. Unlike most lines, these show a socket as its index plus one.
 Text ReserveTooSmallLine(uint32_t bad_blocks, uint32_t socket);

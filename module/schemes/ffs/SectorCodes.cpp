@@ -7,16 +7,11 @@ namespace {
 
 constexpr uint32_t CODE_BYTES = 3;
 
-uint32_t Sectors(const BadBlockMgr& scheme)
-{
-    return scheme.MainBytes() / ecc::SECTOR_BYTES;
-}
-
 } // namespace
 
 uint32_t SectorCodesBytes(const BadBlockMgr& scheme)
 {
-    return Sectors(scheme) * CODE_BYTES;
+    return scheme.Sectors() * CODE_BYTES;
 }
 
 uint32_t ReadEccStoreFrom(const BadBlockMgr& scheme, uint32_t preset)
@@ -24,7 +19,7 @@ uint32_t ReadEccStoreFrom(const BadBlockMgr& scheme, uint32_t preset)
     const std::optional<uint32_t> wanted = scheme.FindSetting(ECC_STORE_FROM);
     if (!wanted)
         return preset;
-    const uint32_t limit = scheme.PageBytes() - scheme.MainBytes() - SectorCodesBytes(scheme);
+    const uint32_t limit = scheme.SpareBytes() - SectorCodesBytes(scheme);
     if (*wanted < limit)
         return *wanted;
     scheme.Log("WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n", *wanted,
@@ -34,8 +29,8 @@ uint32_t ReadEccStoreFrom(const BadBlockMgr& scheme, uint32_t preset)
 
 void PutSectorCodes(const BadBlockMgr& scheme, Bytes page, uint32_t from)
 {
-    for (uint32_t sector = 0; sector < Sectors(scheme); ++sector) {
-        const uint32_t code = ~ecc::NANDCalcSwEcc(&page[sector * ecc::SECTOR_BYTES]);
+    for (uint32_t sector = 0; sector < scheme.Sectors(); ++sector) {
+        const uint32_t code = ~ecc::NANDCalcSwEcc(&page[sector * SECTOR_BYTES]);
         PutBytes(page, scheme.MainBytes() + from + sector * CODE_BYTES,
                  ecc::LowByteFirst<CODE_BYTES>(code));
     }

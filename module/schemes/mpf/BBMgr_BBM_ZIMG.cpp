@@ -12,7 +12,6 @@
 #include "module/bbm/PartitionScheme.h"
 #include "module/bbm/Registration.h"
 #include "module/bbm/SocketPages.h"
-#include "module/ecc/Bits.h"
 #include "module/frame/BuildTime.h"
 #include "module/frame/LM_Phapi.h"
 #include "module/schemes/mpf/ZimgFormats.h"
@@ -37,10 +36,9 @@ public:
     void Initialize() override
     {
         dbgprintf("Build ALGO data and time : %s  %s\n", BUILD_DATE, BUILD_TIME);
-        Require(MainBytes() >= ecc::SECTOR_BYTES && MainBytes() <= LARGEST_MAIN_BYTES,
-                "Page Size is not supported");
-        Require(MainBytes() * m_pages_per_blk <= ZimgBlockHead::BYTES,
-                "Block Size is not supported");
+        Require(MainBytes() >= SECTOR_BYTES && MainBytes() <= LARGEST_MAIN_BYTES,
+                PAGE_SIZE_NOT_SUPPORTED);
+        Require(BlockMainBytes() <= ZimgBlockHead::BYTES, "Block Size is not supported");
         PartitionScheme::Initialize();
 
         m_PageBuf = SocketPages(*this, 1, "No memory while Malloc");

@@ -45,8 +45,6 @@ public:
 private:
     MarkTable BuildMarkTable() override { return {}; }
 
-    uint32_t BlockMainBytes() const { return MainBytes() * m_pages_per_blk; }
-
     uint32_t Remapped(uint32_t phys) const
     {
         return (((phys * BlockMainBytes()) ^ ADDRESS_XOR) - m_dwStartOffset) / BlockMainBytes();

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t SMALL_PAGE_WORDS = 512;
 constexpr uint32_t MARK_TABLE_ENTRIES = 7;
 
 constexpr PartitionScheme::Style STYLE = {
@@ -44,7 +43,7 @@ void BBMgr_GenericMPF::SelectBlocks()
 
 MarkTable BBMgr_GenericMPF::BuildMarkTable()
 {
-    return MarkTable(*this, MARK_TABLE_ENTRIES, {0, MarkTable::SMALL_PAGE_MARK});
+    return MarkTable(*this, MARK_TABLE_ENTRIES, {0, SMALL_PAGE_MARK});
 }
 
 int BBMgr_GenericMPF::HasSpecialBBmark()

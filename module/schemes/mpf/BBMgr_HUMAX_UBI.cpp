@@ -15,8 +15,6 @@ constexpr UbiScheme::Texts TEXTS = {
     .dtor = "BBMgr_HUMAXUBI: dtor\n",
 };
 
-constexpr uint32_t SPARE_BYTES_PER_SECTOR = 16;
-
 } // namespace
 
 class BBMgr_HUMAXUBI final : public HumaxUbiScheme {
@@ -33,8 +31,8 @@ private:
     void BuildTemplate(Bytes page, ConstBytes sequence) const override
     {
         Require(MainBytes() % SECTOR_BYTES == 0 &&
-                    MainBytes() / SECTOR_BYTES * SPARE_BYTES_PER_SECTOR <= m_spare_sz_bytes,
-                "Page Size is not supported");
+                    Sectors() * SECTOR_SPARE_BYTES <= m_spare_sz_bytes,
+                PAGE_SIZE_NOT_SUPPORTED);
         PutEraseCounterHeader(page, GetLe32(sequence, 0));
         for (uint32_t word = 0; word < HEADER_BYTES; word += sizeof(uint32_t))
             PutLe32(page, word, GetBe32(page, word));

@@ -22,9 +22,7 @@ constexpr UbiScheme::Texts TEXTS = {
     .dtor = "BBMgr_HUMAXUBI: dtor\n",
 };
 
-constexpr uint32_t MAIN_BYTES = 2048;
-constexpr uint32_t PAGE_BYTES = 2112;
-constexpr uint32_t FIRST_CODE_COLUMN = MAIN_BYTES + 12;
+constexpr uint32_t FIRST_CODE_COLUMN = LARGE_MAIN_BYTES + 12;
 
 constexpr uint32_t BOOT_BLOCK = 0;
 constexpr uint8_t BOOT_HEAD[] = {'S',  '4',  '5',  '3',  0x1F, 0x0B, 0x0E, 0x0E,
@@ -48,8 +46,8 @@ public:
 
     void Initialize() override
     {
-        Require(MainBytes() == MAIN_BYTES && PageBytes() == PAGE_BYTES,
-                "Page Size is not supported");
+        Require(MainBytes() == LARGE_MAIN_BYTES && PageBytes() == LARGE_PAGE_BYTES,
+                PAGE_SIZE_NOT_SUPPORTED);
         HumaxUbiScheme::Initialize();
         m_ZeroBlockPage = SocketPages(*this);
     }
@@ -120,7 +118,7 @@ private:
 
     static void CalculateSpareData(Bytes page)
     {
-        for (uint32_t sector = 0; sector < MAIN_BYTES / SECTOR_BYTES; ++sector) {
+        for (uint32_t sector = 0; sector < LARGE_PAGE_SECTORS; ++sector) {
             const auto code = ecc::ReflectedBch8(&page[sector * SECTOR_BYTES]);
             PutBytes(page, FIRST_CODE_COLUMN + sector * code.size(), code);
         }

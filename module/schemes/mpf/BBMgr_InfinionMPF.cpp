@@ -13,7 +13,6 @@ constexpr PartitionScheme::Style STYLE = {
     .dtor_line = "BBMgr_InfinionMPF: dtor\n",
 };
 
-constexpr uint32_t SMALL_PAGE_WORDS = 512;
 constexpr uint32_t TARGET_MARK_BYTE = 52;
 
 class BBMgr_InfinionMPF final : public PartitionScheme {

@@ -74,7 +74,7 @@ private:
 void BBMgr_MBBS_MPF_BCH4::Initialize()
 {
     BadBlockMgr::Initialize();
-    Require(MainBytes() == versioned_bbt::MAIN_BYTES && PageBytes() >= versioned_bbt::PAGE_BYTES,
+    Require(MainBytes() == LARGE_MAIN_BYTES && PageBytes() >= LARGE_PAGE_BYTES,
             "This BBM only support large page device.");
     Require(BbtBitmap::BytesFor(m_dev_blocks) <= MainBytes(), "BBTable format is wrong.");
 
@@ -240,7 +240,7 @@ void BBMgr_MBBS_MPF_BCH4::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
     for (const uint32_t socket : SOCKETS)
         FinishCopy(socket, BbtCopyOf(block, m_dev_blocks));
     m_PhysPage_p.HandOut(mode, data);
-    LeaveOutUnmapped(block, mode, data);
+    m_dwBlockMap.LeaveOutUnmapped(block, mode, data);
 }
 
 int BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark()

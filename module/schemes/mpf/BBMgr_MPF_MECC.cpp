@@ -19,7 +19,7 @@ constexpr uint32_t WITH_TABLE = 0;
 constexpr uint32_t WITHOUT_TABLE = 1;
 
 // Only sectors 0 and 1 hold the bitmap.
-constexpr uint32_t MOST_BLOCKS = 2 * NFC_DATA_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
+constexpr uint32_t MOST_BLOCKS = 2 * SECTOR_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
 constexpr uint32_t PATTERN_COLUMN = NFC_BBT_PAGE.signature_column;
 constexpr uint16_t NO_ROOM_FAIL_DATA = 0x4444;
 
@@ -72,7 +72,7 @@ void BBMgr_MPF_MECC::Initialize()
     PostBanner("BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d", m_table_switch);
     Require(m_table_switch <= WITHOUT_TABLE, "\"BBT Enabled\" must be 0 or 1.");
     if (m_table_switch == WITH_TABLE) {
-        Require(PageBytes() >= NFC_PAGE_BYTES, "Page Size is not supported");
+        Require(PageBytes() >= LARGE_PAGE_BYTES, PAGE_SIZE_NOT_SUPPORTED);
         Require(m_dev_blocks <= MOST_BLOCKS, "The device has too many blocks for the BB-table.");
     }
     DaVinciScheme::Initialize();

@@ -64,9 +64,8 @@ void BBMgr_MPF_Uboot::Initialize()
 {
     RaiseUnless(BbtBitmap::BytesFor(m_dev_blocks) <= MainBytes(),
                 "Bad block manager does not support creating tables larger than 1 page.");
-    Require(MainBytes() == NFC_SECTORS * NFC_DATA_BYTES && PageBytes() >= NFC_PAGE_BYTES &&
-                !IsWideBus(),
-            "Page Size is not supported");
+    Require(MainBytes() == LARGE_MAIN_BYTES && PageBytes() >= LARGE_PAGE_BYTES && !IsWideBus(),
+            PAGE_SIZE_NOT_SUPPORTED);
     BBMgr_GenericMPF::Initialize();
     for (const uint32_t block : {MirrorBlock(), MirrorBlock() + 1}) {
         Select(block);

@@ -34,7 +34,7 @@ public:
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
 
-    uint32_t NumBlocksProgGet() override { return std::min(m_img_blocks, m_dev_blocks); }
+    uint32_t NumBlocksProgGet() override { return CommonBlocks(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
     int BBMDisturbBlankCheck() override
     {
@@ -57,7 +57,6 @@ public:
 
 private:
     void CheckNotHidden(const MixedStylePartition& partition) const;
-    bool HasImageData(uint32_t block) const;
     void SelectBlocks();
     void PostLayout() const;
     bool FailIfOverBudget(uint32_t socket);
@@ -79,7 +78,7 @@ void BBMgr_MixedStyleMPF::Initialize()
     m_ImagePage_p = Allocate<uint8_t>(PageBytes());
     m_map.Allocate(*m_flashapi_p);
     if (const MixedStylePartition* partition = m_partitions.FirstWithMap()) {
-        Require(PageBytes() >= MixedStyleMap::SECTOR_BYTES, "Page Size is not supported");
+        Require(PageBytes() >= STORED_SECTOR_BYTES, PAGE_SIZE_NOT_SUPPORTED);
         m_BBTablepages = static_cast<int>(m_map.PagesPerCopy() * partition->DataBlocks());
     }
     if (IsProgramJob()) {
@@ -103,16 +102,6 @@ void BBMgr_MixedStyleMPF::CheckNotHidden(const MixedStylePartition& partition) c
         const bool writes = partition.HoldsMap() || (IsSelected(block) && HasImageData(block));
         Require(!writes, PartitionRules().overlap);
     }
-}
-
-bool BBMgr_MixedStyleMPF::HasImageData(uint32_t block) const
-{
-    for (uint32_t page = 0; page < PagesPerBlock(); ++page) {
-        ReadImagePadded(ImageOffset(block, page), m_ImagePage_p);
-        if (!IsBlank(m_ImagePage_p))
-            return true;
-    }
-    return false;
 }
 
 // Other partitions' data stays as the job has selected it.
@@ -139,7 +128,7 @@ void BBMgr_MixedStyleMPF::PostLayout() const
     dbgprintf("m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n", m_map.PagesPerCopy(),
               m_BBTablepages);
 
-    const uint32_t sectors_end = PageBytes() - PageBytes() % MixedStyleMap::SECTOR_BYTES;
+    const uint32_t sectors_end = PageBytes() - PageBytes() % STORED_SECTOR_BYTES;
     const uint32_t mark = sectors_end - MARK_BEFORE_SECTOR_END;
     Log("BB Mark Location = #%d, m_bbmarkmask = 0x%X\n", (mark - m_mainarea_sz_words) / WordBytes(),
         MARK_MASK);

@@ -31,7 +31,7 @@ public:
     {
         BBMgr_QualcommMPF_21::PageDataGet(block, page, mode, data, window);
         if (m_partitions[BOOT_PARTITION].Holds(block))
-            LeaveOutUnmapped(block, mode, data);
+            m_dwBlockMap.LeaveOutUnmapped(block, mode, data);
     }
 
 private:

@@ -117,9 +117,9 @@ private:
 
     uint32_t MarkWords() const
     {
-        if (WordBytes() != 1 && !IsWideBus())
+        if (!IsKnownBus())
             RaiseInPlaceOfFile(__LINE__, "DEVICE WIDTH not supported!\n");
-        return (m_MarkBytes + WordBytes() - 1) / WordBytes();
+        return DivideRoundingUp(m_MarkBytes, WordBytes());
     }
 
     FirmwareBuffer<uint8_t> m_BBTable; // a socket mask for each device block

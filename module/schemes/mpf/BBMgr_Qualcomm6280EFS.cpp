@@ -15,8 +15,7 @@ private:
     void CheckBadBlocks(uint32_t socket) override
     {
         if (m_bb_listed[socket] > m_PadBlocks)
-            FailSocket(socket, Text("Reserved block array too small, need:%d blocks on DUT%d \n",
-                                    m_bb_listed[socket], Shown(socket)));
+            FailSocket(socket, Text(RESERVE_TOO_SMALL_LINE, m_bb_listed[socket], Shown(socket)));
     }
 };
 

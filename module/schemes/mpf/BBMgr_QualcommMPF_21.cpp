@@ -61,7 +61,7 @@ void BBMgr_QualcommMPF_21::SelectBlocks()
 MarkTable BBMgr_QualcommMPF_21::BuildMarkTable()
 {
     const uint32_t factory_mark =
-        MainBytes() == MarkTable::SMALL_PAGE_BYTES && !IsWideBus() ? MarkTable::SMALL_PAGE_MARK : 0;
+        MainBytes() == SMALL_MAIN_BYTES && !IsWideBus() ? SMALL_PAGE_MARK : 0;
     return MarkTable(*this, MarkTable::USUAL_ENTRIES,
                      {factory_mark, MarkWordOf(Setting("BB Mark position", factory_mark))});
 }

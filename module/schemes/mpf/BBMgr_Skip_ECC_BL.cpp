@@ -35,7 +35,7 @@ public:
     {
         Require(MainBytes() >= CODED_CHUNKS * CHUNK_BYTES &&
                     m_spare_sz_bytes >= CODED_CHUNKS * CODE_STRIDE,
-                "Page Size is not supported");
+                PAGE_SIZE_NOT_SUPPORTED);
         PartitionScheme::Initialize();
         m_BootPage = SocketPages(*this);
     }

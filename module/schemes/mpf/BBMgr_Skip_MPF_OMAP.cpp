@@ -24,7 +24,7 @@ private:
             if (page.main_bytes == MainBytes())
                 return MarkTable::FromSettings(*this, page.spare_bytes);
         }
-        Raise(ALG_ERROR_SETUP, "Page Size is not supported");
+        Raise(ALG_ERROR_SETUP, PAGE_SIZE_NOT_SUPPORTED);
     }
 };
 

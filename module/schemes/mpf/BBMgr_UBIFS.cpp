@@ -38,12 +38,12 @@ public:
     }
 
 private:
-    const UbiRecord* OverflowingRecord() const { return FormatOwner(UsableBlocks() - 1); }
+    const UbiRecord* OverflowingRecord() const { return FormatOwner(CommonBlocks() - 1); }
 
     uint32_t FitFormatBlocks(uint32_t end) override
     {
-        m_PadInBlock0 |= end > UsableBlocks();
-        return std::min(end, UsableBlocks());
+        m_PadInBlock0 |= end > CommonBlocks();
+        return std::min(end, CommonBlocks());
     }
 
     void LoadTemplate(const UbiRecord& record) override

@@ -31,7 +31,7 @@ public:
     {
         RequireInRange(block < NumBlocksProgGet() && page < m_pages_per_blk);
         PartitionScheme::PageDataGet(block, page, mode, data, window);
-        LeaveOutUnmapped(block, mode, data);
+        m_dwBlockMap.LeaveOutUnmapped(block, mode, data);
     }
 
 private:

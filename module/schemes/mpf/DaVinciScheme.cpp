@@ -9,9 +9,6 @@ constexpr PartitionScheme::Style STYLE = {
     .shortage = PartitionTable::SHORTAGE_ON_DUT,
 };
 
-constexpr uint32_t SMALL_PAGE_BYTES = 512;
-constexpr uint32_t SMALL_PAGE_MARK = 5;
-
 } // namespace
 
 DaVinciScheme::DaVinciScheme(const BB_SCHEME_PARAMS& params) : PartitionScheme(params, STYLE) {}
@@ -39,7 +36,7 @@ void DaVinciScheme::SelectBlocks()
 // An 8-bit part with small pages is judged by spare byte 5 alone.
 MarkTable DaVinciScheme::BuildMarkTable()
 {
-    if (WordBytes() != 1 || MainBytes() != SMALL_PAGE_BYTES) {
+    if (WordBytes() != 1 || MainBytes() != SMALL_MAIN_BYTES) {
         return MarkTable::FromSettings(*this, MarkTable::USUAL_ENTRIES,
                                        "device data width specified nither 16 nor 8!?");
     }
@@ -53,11 +50,8 @@ bool DaVinciScheme::BadBlocksReadNotify()
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
     MapBlocks();
-    for (uint32_t socket = MAX_SOCKET_NUM; socket-- > 0;) {
-        if (IsActive(socket))
-            PrintPartitionTable(socket);
-    }
-    for (uint32_t socket = MAX_SOCKET_NUM; socket-- > 0;)
+    m_partitions.PrintPartitionTables();
+    for (const uint32_t socket : SOCKETS_AS_SHOWN)
         PrintMappedBlocks(socket);
     return false;
 }
@@ -81,18 +75,6 @@ void DaVinciScheme::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_N
 {
     Require(block < m_dev_blocks, "Wrong Block # Passed In", ALG_ERROR_INCOMPATIBLE);
     m_dwBlockMap.Translate(block, phys);
-}
-
-// The "Size" column shows the Length.
-void DaVinciScheme::PrintPartitionTable(uint32_t socket) const
-{
-    for (uint32_t index = 0; index < m_partitions.UsedCount(); ++index) {
-        const Partition& partition = m_partitions[index];
-        if (index == 0)
-            Log("Skt P StartB EndB Size BB");
-        Log("%3X %1X %4d %4d %4d %4d", Shown(socket), index, partition.start, partition.end,
-            partition.length, m_partitions.CountBadBlocks(socket, index));
-    }
 }
 
 void DaVinciScheme::PrintMappedBlocks(uint32_t socket) const

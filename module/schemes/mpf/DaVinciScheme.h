@@ -31,6 +31,5 @@ protected:
     virtual void PrintMappedBlock(uint32_t socket, uint32_t block) const;
 
 private:
-    void PrintPartitionTable(uint32_t socket) const;
     void PrintMappedBlocks(uint32_t socket) const;
 };

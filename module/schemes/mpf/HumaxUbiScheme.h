@@ -16,7 +16,6 @@ public:
 
 protected:
     static constexpr uint32_t HEADER_BYTES = 64;
-    static constexpr uint32_t SECTOR_BYTES = 512;
 
     // Where the image has the record's sequence number.
     uint64_t SequenceOffset(const UbiRecord& record) const;

@@ -88,14 +88,5 @@ void MbbsScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                              uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window)
 {
     BadBlockMgr::PageDataGet(block, page, mode, data, window);
-    LeaveOutUnmapped(block, mode, data);
-}
-
-void MbbsScheme::LeaveOutUnmapped(uint32_t block, DATA_MODE_E& mode,
-                                  uint8_t* data[MAX_SOCKET_NUM]) const
-{
-    for (const uint32_t socket : SOCKETS) {
-        if (m_dwBlockMap.Get(socket, block) == NO_BLOCK)
-            LeaveOut(socket, mode, data);
-    }
+    m_dwBlockMap.LeaveOutUnmapped(block, mode, data);
 }

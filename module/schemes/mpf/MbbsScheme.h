@@ -44,8 +44,6 @@ protected:
     void MapOneToOne(uint32_t socket, uint32_t first, uint32_t last, Units units);
     void MapSkippingFrom(uint32_t socket, uint32_t first);
 
-    void LeaveOutUnmapped(uint32_t block, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]) const;
-
     PartitionTable m_partitions;
     BlockMap m_dwBlockMap;
 

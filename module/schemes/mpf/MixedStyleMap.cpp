@@ -5,8 +5,7 @@
 
 namespace {
 
-constexpr uint32_t BITMAP_BYTES = 512;
-constexpr uint32_t BLOCKS_PER_SECTOR = BITMAP_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
+constexpr uint32_t BLOCKS_PER_SECTOR = SECTOR_BYTES * BbtBitmap::BLOCKS_PER_BYTE;
 constexpr uint32_t CODE_OFFSET = 518;
 constexpr uint32_t VERSION_SECTOR = 1;
 constexpr uint32_t VERSION_OFFSET = 512;
@@ -15,13 +14,8 @@ constexpr uint8_t VERSION = 0x01;
 constexpr MtdBbtPage LAYOUT = {
     .signature_column = 514,
     .signature = BBT_PATTERN,
-    .bitmap = {.run_bytes = BITMAP_BYTES, .gap_bytes = MixedStyleMap::SECTOR_BYTES - BITMAP_BYTES},
+    .bitmap = {.run_bytes = SECTOR_BYTES, .gap_bytes = SECTOR_SPARE_BYTES},
 };
-
-Bytes SectorOf(Bytes page, uint32_t sector)
-{
-    return Slice(page, sector * MixedStyleMap::SECTOR_BYTES, MixedStyleMap::SECTOR_BYTES);
-}
 
 } // namespace
 
@@ -35,8 +29,7 @@ void MixedStyleMap::Allocate(FlashProgAPI& api)
 
 uint32_t MixedStyleMap::PagesPerCopy() const
 {
-    const uint32_t bytes = BbtBitmap::BytesFor(m_scheme.DeviceBlocks());
-    return (bytes + m_scheme.MainBytes() - 1) / m_scheme.MainBytes();
+    return DivideRoundingUp(BbtBitmap::BytesFor(m_scheme.DeviceBlocks()), m_scheme.MainBytes());
 }
 
 uint32_t MixedStyleMap::FirstBlock(uint32_t page, uint32_t sector) const
@@ -52,9 +45,9 @@ uint8_t* MixedStyleMap::Build(uint32_t socket, const uint8_t* image_page, uint32
     m_scheme.SwapIfWideBus(bytes);
     LAYOUT.PutSignature(bytes, copy);
 
-    for (uint32_t index = 0; index < Sectors(); ++index) {
-        const Bytes sector = SectorOf(bytes, index);
-        FillBytes(sector.first(BITMAP_BYTES));
+    for (uint32_t index = 0; index < m_scheme.StoredSectors(); ++index) {
+        const Bytes sector = StoredSector(bytes, index);
+        FillBytes(sector.first(SECTOR_BYTES));
         if (index == VERSION_SECTOR)
             PutU8(sector, VERSION_OFFSET, VERSION);
         for (const BadBlockMgr::BadBlkTable& entry : m_scheme.BadBlocks(socket)) {
@@ -81,10 +74,10 @@ bool MixedStyleMap::IsIntact(Bytes bytes, uint32_t page) const
         dbgprintf("BBMgr_MixedStyleMPF::BB_TableAnalyzeResult signature check error\n");
         return false;
     }
-    for (uint32_t index = 0; index < Sectors(); ++index) {
+    for (uint32_t index = 0; index < m_scheme.StoredSectors(); ++index) {
         if (FirstBlock(page, index) > m_scheme.DeviceBlocks())
             break;
-        const Bytes sector = SectorOf(bytes, index);
+        const Bytes sector = StoredSector(bytes, index);
         if (!std::ranges::equal(ecc::MixedStyleRsEcc(sector.data()), sector.subspan(CODE_OFFSET))) {
             dbgprintf("BBMgr_MixedStyleMPF::BB_TableAnalyzeResult ECC check error\n");
             return false;
@@ -102,7 +95,8 @@ void MixedStyleMap::Take(uint32_t socket, const uint16_t* words, uint32_t page) 
         return;
 
     const uint32_t first = FirstBlock(page, 0);
-    const uint32_t end = std::min(FirstBlock(page, Sectors()), m_scheme.DeviceBlocks());
+    const uint32_t end =
+        std::min(FirstBlock(page, m_scheme.StoredSectors()), m_scheme.DeviceBlocks());
     for (uint32_t block = first; block < end; ++block) {
         if (LAYOUT.bitmap.Entry(bytes, block - first) != BbtBitmap::ENTRY_GOOD)
             m_BadBlockInfo_p[block] |= 1 << socket;

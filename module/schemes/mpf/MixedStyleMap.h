@@ -12,8 +12,6 @@
 
 class MixedStyleMap {
 public:
-    static constexpr uint32_t SECTOR_BYTES = 528;
-
     explicit MixedStyleMap(BadBlockMgr& scheme) : m_scheme(scheme) {}
 
     // Part of the scheme's Initialize.
@@ -34,7 +32,6 @@ public:
     int HandOver(uint8_t* info) const;
 
 private:
-    uint32_t Sectors() const { return m_scheme.PageBytes() / SECTOR_BYTES; }
     uint32_t FirstBlock(uint32_t page, uint32_t sector) const;
     bool IsIntact(Bytes bytes, uint32_t page) const;
 

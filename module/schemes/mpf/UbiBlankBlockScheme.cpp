@@ -15,7 +15,7 @@ void UbiBlankBlockScheme::PrintState() const
 
 uint32_t UbiBlankBlockScheme::FitFormatBlocks(uint32_t end)
 {
-    Assert(end < UsableBlocks(), "assert failed: dwEnd < m_img_blocks");
+    Assert(end < CommonBlocks(), "assert failed: dwEnd < m_img_blocks");
     return end;
 }
 

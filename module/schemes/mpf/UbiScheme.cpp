@@ -13,7 +13,7 @@ void UbiScheme::Initialize()
     dbgprintf("%s", m_texts.initialize);
     PrintState();
     BadBlockMgr::Initialize();
-    m_header = UbiImageHeader(*this, UsableBlocks(), m_texts.numbers_flags);
+    m_header = UbiImageHeader(*this, CommonBlocks(), m_texts.numbers_flags);
     m_tot_img_blks = m_tot_real_img_blks = m_header.FilledBlocks();
     PrintFilledBlocks();
     PlaceFormatBlocks();
@@ -44,7 +44,7 @@ void UbiScheme::PlaceFormatBlocks()
             continue;
         record.format_start = m_tot_img_blks;
         m_tot_img_blks += record.SpareBlocks();
-        Assert(record.format_start < UsableBlocks(), "assert failed: dwSt < m_img_blocks");
+        Assert(record.format_start < CommonBlocks(), "assert failed: dwSt < m_img_blocks");
         record.format_end = FitFormatBlocks(m_tot_img_blks);
         dbgprintf("ubi: %d, dwSt = %d, PSize = %d, LSize = %d, dwEnd = %d\n", record.number,
                   record.format_start, record.PSize, record.LSize, record.format_end);

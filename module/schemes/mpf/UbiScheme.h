@@ -48,8 +48,6 @@ protected:
 
     virtual void MapBlocks(uint32_t socket);
 
-    // The image blocks that can be selected and mapped.
-    uint32_t UsableBlocks() const { return std::min(m_img_blocks, m_dev_blocks); }
     void SelectUbiPartitions() const;
     void PrintTotals() const;
     Bytes TemplatePage(const UbiRecord& record) const;

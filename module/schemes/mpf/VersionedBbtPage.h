@@ -12,30 +12,26 @@
 
 namespace versioned_bbt {
 
-constexpr uint32_t CHUNKS = 4;
-constexpr uint32_t CHUNK_DATA_BYTES = 512;
 constexpr uint32_t CHUNK_CODE_BYTES = 8;
-constexpr uint32_t CHUNK_BYTES = CHUNK_DATA_BYTES + CHUNK_CODE_BYTES;
-constexpr uint32_t MAIN_BYTES = CHUNKS * CHUNK_DATA_BYTES;
-constexpr uint32_t PAGE_BYTES = 2112;
+constexpr uint32_t CHUNK_BYTES = SECTOR_BYTES + CHUNK_CODE_BYTES;
 constexpr uint32_t VERSION_COLUMN = 2108;
 
 constexpr MtdBbtPage LAYOUT = {
     .signature_column = 2104,
     .signature = BBT_PATTERN,
-    .bitmap = {.run_bytes = CHUNK_DATA_BYTES, .gap_bytes = CHUNK_CODE_BYTES},
+    .bitmap = {.run_bytes = SECTOR_BYTES, .gap_bytes = CHUNK_CODE_BYTES},
 };
 
 inline void ClearBitmap(Bytes page)
 {
-    FillBytes(Slice(page, 0, CHUNKS * CHUNK_BYTES));
+    FillBytes(Slice(page, 0, LARGE_PAGE_SECTORS * CHUNK_BYTES));
 }
 
 inline void PutCodes(Bytes page)
 {
-    for (uint32_t index = 0; index < CHUNKS; ++index) {
+    for (uint32_t index = 0; index < LARGE_PAGE_SECTORS; ++index) {
         const Bytes chunk = Slice(page, index * CHUNK_BYTES, CHUNK_BYTES);
-        PutBytes(chunk, CHUNK_DATA_BYTES, ecc::BCH_4bits_m13(chunk.data()));
+        PutBytes(chunk, SECTOR_BYTES, ecc::BCH_4bits_m13(chunk.data()));
     }
 }
 

@@ -36,10 +36,10 @@ uint32_t ZimgBlockHead::Seal() const
 
 void SetSpareECC(Bytes page, uint32_t main_bytes, ZimgPage kind)
 {
-    const size_t sectors = main_bytes / ecc::SECTOR_BYTES;
+    const size_t sectors = main_bytes / SECTOR_BYTES;
     const size_t share_bytes = (page.size() - main_bytes) / sectors;
     for (size_t sector = 0; sector < sectors; ++sector) {
-        const uint8_t* const data = &page[sector * ecc::SECTOR_BYTES];
+        const uint8_t* const data = &page[sector * SECTOR_BYTES];
         const auto code =
             kind == ZimgPage::TABLE ? ecc::make_ecc_512(data) : ecc::EccGen3(data, false);
         const Bytes share = Slice(page, main_bytes + sector * share_bytes, share_bytes);

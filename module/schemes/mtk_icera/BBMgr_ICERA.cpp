@@ -15,13 +15,13 @@ public:
 private:
     void PutCodes(Bytes page) const override
     {
-        for (uint32_t piece = 0; piece < Pieces(); ++piece)
+        for (uint32_t piece = 0; piece < StoredSectors(); ++piece)
             PutCode(page, piece);
     }
 
     bool HasValidCodes(Bytes page, int index, uint32_t socket) const override
     {
-        for (uint32_t piece = 0; piece < Pieces(); ++piece) {
+        for (uint32_t piece = 0; piece < StoredSectors(); ++piece) {
             const uint32_t stored = GetLe16(page, CodeOffset(piece));
             const uint32_t computed = PutCode(page, piece);
             if (computed == stored)
@@ -29,7 +29,7 @@ private:
             dbgprintf("BBMgr_ICERA::BB_TableAnalyzeResult pageindex = #%d\n", index);
             dbgprintf(
                 "dut#%d ecc mismatch while  fragment = 0x%X, ecclocation = #%d offset = #%d\n",
-                socket, piece, CodeOffset(piece), piece * PIECE_BYTES);
+                socket, piece, CodeOffset(piece), piece * STORED_SECTOR_BYTES);
             dbgprintf("ecc = 0x%X, realecc = 0x%X\n", computed, stored);
             return false;
         }
@@ -39,7 +39,8 @@ private:
     uint32_t PutCode(Bytes page, uint32_t piece) const
     {
         PutLe16(page, CodeOffset(piece), 0);
-        const uint32_t code = ecc::mphalnand_ECCCalculate(&page[piece * PIECE_BYTES], PIECE_BYTES);
+        const uint32_t code =
+            ecc::mphalnand_ECCCalculate(&page[piece * STORED_SECTOR_BYTES], STORED_SECTOR_BYTES);
         PutLe16(page, CodeOffset(piece), code);
         return code;
     }

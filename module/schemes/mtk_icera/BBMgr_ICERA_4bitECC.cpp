@@ -38,10 +38,11 @@ private:
 
     void Calculate4bitECC(Bytes page) const
     {
-        for (uint32_t piece = 0; piece < Pieces(); ++piece) {
-            const uint32_t size = piece + 1 < Pieces() ? PIECE_BYTES : PIECE_BYTES - CODE_BYTES;
+        for (uint32_t piece = 0; piece < StoredSectors(); ++piece) {
+            const uint32_t size = piece + 1 < StoredSectors() ? STORED_SECTOR_BYTES
+                                                              : STORED_SECTOR_BYTES - CODE_BYTES;
             PutBytes(page, CodeOffset(piece),
-                     ecc::CalculateParity(&page[piece * PIECE_BYTES], size));
+                     ecc::CalculateParity(&page[piece * STORED_SECTOR_BYTES], size));
         }
     }
 };

@@ -54,7 +54,7 @@ public:
         }
     }
 
-    uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_img_blocks); }
+    uint32_t NumBlocksProgGet() override { return CommonBlocks(); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
 private:
@@ -65,7 +65,7 @@ private:
     // A partition that is not in use still takes its room in the image.
     void ReadPartition(uint32_t i)
     {
-        const uint32_t block_bytes = MainBytes() * PagesPerBlock();
+        const uint32_t block_bytes = BlockMainBytes();
         const auto start = FindSetting(Text("Partition %d Physical Start", i));
         m_part_phys_start[i] = start ? *start / block_bytes : NO_BLOCK;
         m_part_data_blocks[i] = Setting(Text("Partition %d Data Size", i)) / block_bytes;

@@ -35,7 +35,7 @@ public:
         SelectImageBlocks();
     }
 
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks - m_blk_bad_max; }
+    uint32_t NumBlocksProgGet() override { return SureBlocks(); }
 
     void NewDevicesNotify() override
     {
@@ -113,9 +113,6 @@ public:
 
 private:
     static constexpr uint32_t DUMMY_BLOCK = 0;
-    static constexpr uint32_t SECTOR_WITH_SPARE = ecc::SECTOR_BYTES + ecc::SECTOR_SPARE_BYTES;
-
-    uint32_t Sectors() const { return PageBytes() / SECTOR_WITH_SPARE; }
 
     // The header blocks of the regions are for the programmer only.
     void SelectImageBlocks()
@@ -162,20 +159,18 @@ private:
     uint8_t* Encode(Bytes sectors, ConstBytes page) const
     {
         ConvertFormat(sectors, page);
-        for (uint32_t sector = 0; sector < Sectors(); ++sector)
-            ecc::make_ecc_512_4bit_v31(&sectors[sector * SECTOR_WITH_SPARE]);
+        for (uint32_t sector = 0; sector < StoredSectors(); ++sector)
+            ecc::make_ecc_512_4bit_v31(&sectors[sector * STORED_SECTOR_BYTES]);
         SwapIfWideBus(sectors);
         return sectors.data();
     }
 
     uint8_t* ConvertFormat(Bytes sectors, ConstBytes page) const
     {
-        using ecc::SECTOR_BYTES;
-        using ecc::SECTOR_SPARE_BYTES;
-        for (uint32_t k = 0; k < Sectors(); ++k) {
-            PutBytes(sectors, k * SECTOR_WITH_SPARE,
+        for (uint32_t k = 0; k < StoredSectors(); ++k) {
+            PutBytes(sectors, k * STORED_SECTOR_BYTES,
                      ConstSlice(page, k * SECTOR_BYTES, SECTOR_BYTES));
-            PutBytes(sectors, k * SECTOR_WITH_SPARE + SECTOR_BYTES,
+            PutBytes(sectors, k * STORED_SECTOR_BYTES + SECTOR_BYTES,
                      ConstSlice(page, MainBytes() + k * SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES));
         }
         return sectors.data();

@@ -26,7 +26,6 @@ constexpr uint32_t BIT_MASK_PAGE = 3;
 constexpr uint32_t FIRST_TABLE_PAGE = 4;
 constexpr uint32_t NEXT_FREE_AT = 12;
 constexpr uint32_t ENTRY_BYTES = 2;
-constexpr uint32_t SMALL_PAGE_WORDS = 512;
 
 // The codes of a sector's two halves fill the second half of its spare bytes.
 void UpdateECCLargeBlk(ConstBytes main, Bytes spare)
@@ -37,7 +36,7 @@ void UpdateECCLargeBlk(ConstBytes main, Bytes spare)
         const ConstBytes data =
             ConstSlice(main, half * ecc::HALF_SECTOR_BYTES, ecc::HALF_SECTOR_BYTES);
         const auto code = ecc::OddEvenWords(data.data(), data.size());
-        PutBytes(spare, half / 2 * ecc::SECTOR_SPARE_BYTES + FIRST_CODE_AT + half % 2 * code.size(),
+        PutBytes(spare, half / 2 * SECTOR_SPARE_BYTES + FIRST_CODE_AT + half % 2 * code.size(),
                  code);
     }
 }
@@ -59,9 +58,8 @@ public:
         dbgprintf("m_usBBTSize = %d\n", m_usBBTSize);
         dbgprintf("m_usBitMaskSize = %d\n", m_usBitMaskSize);
 
-        Require(m_img_blocks <= m_dev_blocks, "Image blks exceed device blks");
-        Require(uint64_t{m_usBBTSize} + TABLE_BLOCKS < m_dev_blocks,
-                "UBA start block is in RBA area.");
+        Require(m_img_blocks <= m_dev_blocks, IMAGE_EXCEEDS_DEVICE);
+        Require(uint64_t{m_usBBTSize} + TABLE_BLOCKS < m_dev_blocks, UBA_STARTS_IN_RBA);
         Require(m_img_blocks == m_dev_blocks, "Image blks must cover the whole device");
         Require(m_usBitMaskSize <= MainBytes(), "Bit Mask Table Size exceeds page size.");
         m_rba_start = m_dev_blocks - TABLE_BLOCKS - m_usBBTSize;
@@ -147,9 +145,8 @@ private:
         if (m_next_free[socket] > m_table_blk[socket][1])
             FailSocket(socket, Text("Bad block Table overflow : %d bad blocks on DUT%d \n",
                                     m_bb_listed[socket], socket + 1));
-        else if (!HasFailed(socket) &&
-                 CountBadBlocks(socket, BitMaskBlocks(), m_rba_start - 1) != 0)
-            FailSocket(socket, Text("Bad block beyond the Bit Mask Table on DUT%d \n", socket + 1));
+        else if (CountBadBlocks(socket, BitMaskBlocks(), m_rba_start - 1) != 0)
+            FailOnce(socket, Text("Bad block beyond the Bit Mask Table on DUT%d \n", socket + 1));
     }
 
     bool IsGenerated(uint32_t page) const

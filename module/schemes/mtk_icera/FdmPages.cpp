@@ -26,14 +26,6 @@ Bytes SpaceEntry(Bytes main, uint32_t index)
     return Slice(main, at < SPACE_IMAGES_AT ? at : at + SPACE_IMAGES_BYTES, SPACE_ENTRY_BYTES);
 }
 
-void PutSpaceSum(Bytes main)
-{
-    uint32_t sum = 0;
-    for (size_t at = 0; at < SPACE_SUM_AT; at += sizeof(sum))
-        sum += GetLe32(main, at);
-    PutLe32(main, SPACE_SUM_AT, sum);
-}
-
 } // namespace
 
 void FdmScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
@@ -105,7 +97,7 @@ void FdmScheme::MakeSpacePage(const PageRequest& request, const SpacePage& space
             PutExtent(images, socket, *space.u_image);
         if (space.b_image != nullptr)
             PutExtent(images.subspan(EXTENT_BYTES), socket, *space.b_image);
-        PutSpaceSum(main);
+        PutLe32(main, SPACE_SUM_AT, SumOfLe32(Slice(main, 0, SPACE_SUM_AT)));
     });
 }
 

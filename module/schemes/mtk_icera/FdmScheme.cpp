@@ -193,10 +193,8 @@ void FdmScheme::MapRegions(uint32_t socket, uint64_t position_table)
         const auto region = static_cast<uint32_t>(std::ranges::count_if(
             m_capacity, [&](int32_t capacity) { return capacity <= position; }));
         if (region == m_region_num) {
-            if (!HasFailed(socket)) {
-                FailSocket(socket, Text("Logical block %d lies beyond the FS area on DUT%d \n",
-                                        logical, Shown(socket)));
-            }
+            FailOnce(socket, Text("Logical block %d lies beyond the FS area on DUT%d \n", logical,
+                                  Shown(socket)));
             return;
         }
         if (region >= next_region) {

@@ -16,7 +16,7 @@ void FileTransScheme::Initialize()
     BadBlockMgr::Initialize();
 
     // These targets count the page in bus words: 2048 bytes on a 16-bit bus are no large page.
-    m_spare.large_page = m_mainarea_sz_words == MtkSpare::LARGE_PAGE;
+    m_spare.large_page = m_mainarea_sz_words == LARGE_PAGE_WORDS;
     m_spare.pattern_sectors = PATTERN_SECTORS;
 
     ReadPartitions();

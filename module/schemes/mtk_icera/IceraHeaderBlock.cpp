@@ -1,5 +1,4 @@
 // The two generated pages of an Icera header block, and the reading back of the bitmap.
-#include "module/ecc/Bits.h"
 #include "module/schemes/mtk_icera/IceraScheme.h"
 
 #include <algorithm>
@@ -33,7 +32,7 @@ uint32_t CalculateChecksumI4(ConstBytes data)
 
 uint32_t IceraScheme::CodeOffset(uint32_t piece) const
 {
-    return MainBytes() + piece * ecc::SECTOR_SPARE_BYTES + CODE_IN_SECTOR_SPARE;
+    return MainBytes() + piece * SECTOR_SPARE_BYTES + CODE_IN_SECTOR_SPARE;
 }
 
 uint32_t IceraScheme::BitmapBlocks() const

@@ -26,8 +26,8 @@ void IceraScheme::Initialize()
     dbgprintf("m_mainarea_sz_bytes = #%d, m_spare_sz_bytes = #%d, m_page_sz_bytes = #%d\n",
               m_mainarea_sz_bytes, m_spare_sz_bytes, m_page_sz_bytes);
     BadBlockMgr::Initialize();
-    Require(m_img_blocks <= m_dev_blocks, "Image blks exceed device blks");
-    Require(m_blk_bad_max < m_dev_blocks, "UBA start block is in RBA area.");
+    Require(m_img_blocks <= m_dev_blocks, IMAGE_EXCEEDS_DEVICE);
+    Require(m_blk_bad_max < m_dev_blocks, UBA_STARTS_IN_RBA);
 
     ReadSettings();
     ReadPartitions();
@@ -129,7 +129,7 @@ int IceraScheme::FindFSPartition(uint32_t block)
 
 uint32_t IceraScheme::NumBlocksProgGet()
 {
-    return std::min(m_img_blocks, m_dev_blocks - m_blk_bad_max);
+    return std::min(m_img_blocks, SureBlocks());
 }
 
 void IceraScheme::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM])
@@ -150,8 +150,7 @@ bool IceraScheme::BadBlocksReadNotify()
         return true;
     for (uint32_t socket = 0; socket < MAX_SOCKET_NUM && !NoSocketLeft(); ++socket) {
         CheckBudgets(socket);
-        if (!HasFailed(socket))
-            CheckBitmapReach(socket);
+        CheckBitmapReach(socket);
     }
     return NoSocketLeft();
 }
@@ -193,5 +192,5 @@ void IceraScheme::CheckBudgets(uint32_t socket)
 void IceraScheme::CheckBitmapReach(uint32_t socket)
 {
     if (CountBadBlocks(socket, BitmapBlocks(), NO_BLOCK) != 0)
-        FailSocket(socket, Text("Bad block beyond the bad block bitmap on DUT%d\n", Shown(socket)));
+        FailOnce(socket, Text("Bad block beyond the bad block bitmap on DUT%d\n", Shown(socket)));
 }

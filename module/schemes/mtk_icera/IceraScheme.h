@@ -51,7 +51,6 @@ public:
     int BB_GetBadBlockInfo(uint8_t* info) override;
 
 protected:
-    static constexpr uint32_t PIECE_BYTES = 528;
     static constexpr uint32_t BOOT_POSITIONS = 4;
 
     // The hooks get pages in byte order, whatever the bus.
@@ -61,7 +60,6 @@ protected:
     // Comes before the checksum.
     virtual void PutOwnHeaderFields() {}
 
-    uint32_t Pieces() const { return PageBytes() / PIECE_BYTES; }
     uint32_t CodeOffset(uint32_t piece) const;
 
     // Gives each socket's header the device block of a block of the boot code.

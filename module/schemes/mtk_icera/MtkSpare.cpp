@@ -6,8 +6,6 @@
 namespace {
 
 using ecc::HALF_SECTOR_BYTES;
-using ecc::SECTOR_BYTES;
-using ecc::SECTOR_SPARE_BYTES;
 
 constexpr size_t USER_BYTES = 8; // they open a sector's spare, and its codes follow
 

@@ -11,13 +11,11 @@
 // The file system's own pages have the pattern page's layout.
 #pragma once
 
-#include "module/bbm/Fields.h"
+#include "module/bbm/Sectors.h"
 
 #include <optional>
 
 struct MtkSpare {
-    static constexpr uint32_t LARGE_PAGE = 2048;
-    static constexpr uint32_t LARGE_PAGE_SECTORS = 4;
 
     void Write(ConstBytes main, Bytes spare, bool pattern, std::optional<uint32_t> value) const;
 

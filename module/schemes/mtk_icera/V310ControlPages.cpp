@@ -168,10 +168,7 @@ void V310ControlPages::MakeSpacePage(Bytes main, const V310Layout& layout) const
         PutLe32(main, offset + RANGE_BYTES, BlockOf(ranges[entry + 1].endPage));
     }
 
-    uint32_t sum = 0;
-    for (uint32_t offset = 0; offset < SPACE_SUM_AT; offset += WORD)
-        sum += GetLe32(main, offset);
-    PutLe32(main, SPACE_SUM_AT, sum);
+    PutLe32(main, SPACE_SUM_AT, SumOfLe32(Slice(main, 0, SPACE_SUM_AT)));
 }
 
 void V310ControlPages::PutUsedBlocks(Bytes main, uint32_t offset, const PageRange& range) const

@@ -84,7 +84,7 @@ void V310Layout::RecordReplacement(const V310Region& region, uint32_t data_block
                  uint64_t{region.mapping_table_size} + group * MAP_ENTRY_BYTES - NEXT_RESERVE_BYTES,
                  number + 1);
 
-    const uint32_t block_bytes = m_scheme_p->PagesPerBlock() * m_scheme_p->MainBytes();
+    const uint32_t block_bytes = m_scheme_p->BlockMainBytes();
     for (uint32_t i = 0; i < region.map_blocks; ++i)
         m_patchedBytes[region.MapBlock() + i] =
             std::min(block_bytes, region.mapping_table_size - i * block_bytes);
@@ -94,7 +94,7 @@ void V310Layout::RecordReplacement(const V310Region& region, uint32_t data_block
 void V310Layout::PatchMapData(const V310Region& region, uint64_t offset, uint32_t value)
 {
     const BadBlockMgr& scheme = *m_scheme_p;
-    scheme.Require(scheme.WordBytes() == 1 || scheme.IsWideBus(), "Unsupported data width.\n");
+    scheme.Require(scheme.IsKnownBus(), "Unsupported data width.\n");
     const uint64_t page = offset / scheme.MainBytes();
     const uint64_t column = offset % scheme.MainBytes() / MAP_ENTRY_BYTES * MAP_ENTRY_BYTES;
     scheme.Require(page < region.map_pages, V310ImageMap::FILE_ERROR);

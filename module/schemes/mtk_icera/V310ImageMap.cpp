@@ -33,11 +33,6 @@ constexpr uint32_t CBR_COPIES = 2;
 
 constexpr const char* NO_CBR = "Invalid mImage[0] blocks";
 
-uint32_t DivideRoundingUp(uint32_t value, uint32_t divisor)
-{
-    return value / divisor + (value % divisor != 0);
-}
-
 } // namespace
 
 V310ImageMap::V310ImageMap(const BadBlockMgr& scheme) : m_scheme_p(&scheme)
@@ -127,8 +122,8 @@ void V310ImageMap::CheckHeader(ConstBytes header) const
             features, fdm, ecc, imex);
         scheme.Raise(ALG_ERROR_SETUP, "IM File is not supported");
     }
-    if (block_size != scheme.PagesPerBlock() * scheme.MainBytes() / KILOBYTE ||
-        page_size != scheme.MainBytes() || io_width != scheme.WordBytes() * CHAR_BIT) {
+    if (block_size != scheme.BlockMainBytes() / KILOBYTE || page_size != scheme.MainBytes() ||
+        io_width != scheme.WordBytes() * CHAR_BIT) {
         dbgprintf("IM File is unmatch with device. blockSize 0x%X pageSize 0x%X ioWidth 0x%X\n",
                   block_size, page_size, io_width);
         scheme.Raise(ALG_ERROR_SETUP, "IM File is unmatch with device");

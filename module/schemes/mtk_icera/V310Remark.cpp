@@ -49,8 +49,7 @@ void V310Remark::Put(Bytes page) const
 
 uint32_t V310Remark::IndicatorWord() const
 {
-    m_scheme_p->Require(m_scheme_p->WordBytes() == 1 || m_scheme_p->IsWideBus(),
-                        "Unsupported data width");
+    m_scheme_p->Require(m_scheme_p->IsKnownBus(), "Unsupported data width");
     return BI_OFFSET / m_scheme_p->WordBytes();
 }
 

@@ -46,6 +46,12 @@ void WctScheme::Initialize()
     if (Mode() == EX_HEADER)
         m_ex_header_buf = Allocate<uint8_t>(MAX_SOCKET_NUM * EX_HEADER_BYTES);
 
+    SelectBlocks();
+    Trace("end of BBMgr_MTK_WCT: Initialize\n");
+}
+
+void WctScheme::SelectBlocks()
+{
     Deselect(0, m_header_blocks);
     for (uint32_t block = 0; block < m_header_blocks; ++block)
         Trace("header_blk = %d does not programmed\n", block);
@@ -55,14 +61,13 @@ void WctScheme::Initialize()
         Trace("Make m_dwReMapIndex\n");
     }
     SelectCodeBlocks();
-    Trace("end of BBMgr_MTK_WCT: Initialize\n");
 }
 
 void WctScheme::ReadFormatSettings()
 {
     m_FMDVersion = Setting("FMD Version");
     m_spare.version = Setting("ECC Version");
-    m_spare.large_page = MainBytes() == MtkSpare::LARGE_PAGE;
+    m_spare.large_page = MainBytes() == LARGE_MAIN_BYTES;
     m_Feature = Setting("Feature set");
     m_MapTableOffset = Setting("Map Table Offset");
     Trace("m_Feature = 0x%4X\n", m_Feature);
@@ -78,8 +83,7 @@ void WctScheme::ReadExHeaderSettings()
     Trace("m_ex_header0 = 0x%4X\n", m_ex_header0);
     Trace("m_ex_header1 = 0x%4X\n", m_ex_header1);
     Trace("m_ex_addr = 0x%4X\n", m_ex_addr);
-    Require(m_ex_header0 < m_dev_blocks &&
-                m_ex_addr <= PagesPerBlock() * MainBytes() - EX_HEADER_BYTES,
+    Require(m_ex_header0 < m_dev_blocks && m_ex_addr <= BlockMainBytes() - EX_HEADER_BYTES,
             "Ex-Header lies outside its block or the device.");
     m_FS_Start_L = m_dev_blocks;
 }

@@ -134,6 +134,7 @@ private:
     void ReadPartitions();
     void CheckLayout();
     void ReadPatternPage();
+    void SelectBlocks();
     void SelectPatternBlocks();
     void SelectCodeBlocks();
     void FMD4MapBlocks();

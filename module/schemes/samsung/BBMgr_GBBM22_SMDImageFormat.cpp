@@ -52,7 +52,7 @@ private:
 
     void ReadFurtherSettings() override
     {
-        m_EPIA = Allocate(ecc::SECTOR_BYTES, ERASED_BYTE);
+        m_EPIA = Allocate(SECTOR_BYTES, ERASED_BYTE);
         PutLe32(m_EPIA, EPIA_ID, RequiredSetting("EPIAID"));
         PutLe32(m_EPIA, EPIA_SIZE, RequiredSetting("EPIASize"));
         ReadEpiaText("EPIAInf1", EPIA_INF1);

@@ -19,7 +19,7 @@ ecc::Code<4> GetECC(const uint8_t* sector)
     constexpr uint8_t EVEN_PARITY = 0xF0;
     constexpr uint8_t ODD_PARITY = 0xA0;
     const ecc::Code<3> code = ecc::EccGen3(sector, true);
-    const bool odd = ecc::HammingParity(sector, ecc::SECTOR_BYTES).Total();
+    const bool odd = ecc::HammingParity(sector, SECTOR_BYTES).Total();
     return {code[0], code[1], code[2], odd ? ODD_PARITY : EVEN_PARITY};
 }
 

@@ -147,13 +147,6 @@ private:
         return Text("Not enough blocks in VFS reserved area on DUT%d \n", Shown(socket));
     }
 
-    // For faults that mostly follow from one that has been reported.
-    void FailOnce(uint32_t socket, const char* line)
-    {
-        if (!HasFailed(socket))
-            FailSocket(socket, line);
-    }
-
     // --- The contexts ---
 
     // Calls `visit` with the in-bank number of each bad block from `first` to before `end`.

@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    uint32_t TableImageBlock() const { return m_dev_blocks - m_blk_bad_max - 1; }
+    uint32_t TableImageBlock() const { return SureBlocks() - 1; }
     uint32_t TablePages() const { return m_pages_per_blk - 1; }
     uint32_t TableWords() const { return 1 + m_dev_blocks; }
     uint32_t WordsPerPage() const { return MainBytes() / WORD_BYTES; }

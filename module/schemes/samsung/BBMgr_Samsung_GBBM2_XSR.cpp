@@ -49,7 +49,7 @@ private:
 
     void PutUpcbSecondHalf(uint32_t, Bytes page) const override
     {
-        PutBytes(gbbm::Sector(page, gbbm::SECOND_HALF), UPCB_MARK_OFFSET, UPCB_MARK);
+        PutBytes(Sector(page, gbbm::SECOND_HALF), UPCB_MARK_OFFSET, UPCB_MARK);
         PutU8(gbbm::Chunk(page, gbbm::SECOND_HALF), SWAPPED_MARK_OFFSET, gbbm::SECTOR_MARK);
         CompleteHalf(page, gbbm::SECOND_HALF);
     }

@@ -89,7 +89,7 @@ void GbbmScheme::ServeSpecial(const PageRequest& request, SpecialPage special) c
         const Bytes page = m_ComposePage.Page(socket);
         PutBytes(page, 0, Special(socket, special));
         if (DoublesSmallPages())
-            PutBytes(page, ecc::SECTOR_BYTES, gbbm::Sector(page, 0));
+            PutBytes(page, SECTOR_BYTES, Sector(page, 0));
     }
     m_ComposePage.HandOut(request.mode, request.data);
 }
@@ -97,9 +97,9 @@ void GbbmScheme::ServeSpecial(const PageRequest& request, SpecialPage special) c
 // A page size is refused only here, so that such a part's user area can still be read.
 void GbbmScheme::ServeLargePage(const PageRequest& request)
 {
-    Require(m_style.serves_2048_words || m_mainarea_sz_words != gbbm::LARGE_MAIN_BYTES,
+    Require(m_style.serves_2048_words || m_mainarea_sz_words != LARGE_PAGE_WORDS,
             "Under development.", ALG_ERROR_INCOMPATIBLE);
-    if (MainBytes() != gbbm::LARGE_MAIN_BYTES || m_spare_sz_bytes < gbbm::LARGE_SPARE_BYTES)
+    if (MainBytes() != LARGE_MAIN_BYTES || m_spare_sz_bytes < LARGE_SPARE_BYTES)
         RefusePageSize();
 
     if (request.page > MAP_PAGE)
@@ -147,14 +147,14 @@ void GbbmScheme::ComposeMapPages(const PageRequest& request) const
 
 void GbbmScheme::PutHalf(Bytes page, gbbm::Half half, Bytes source, uint32_t sector) const
 {
-    PutBytes(gbbm::Sector(page, half), 0, gbbm::Sector(source, sector));
+    PutBytes(Sector(page, half), 0, Sector(source, sector));
     PutBytes(gbbm::Chunk(page, half), 0, gbbm::Chunk(source, 0));
     CompleteHalf(page, half);
 }
 
 void GbbmScheme::CompleteHalf(Bytes page, gbbm::Half half) const
 {
-    PutSectorCode(gbbm::Sector(page, half), gbbm::Chunk(page, half));
-    PutBytes(gbbm::Sector(page, half + 1), 0, gbbm::Sector(page, half));
+    PutSectorCode(Sector(page, half), gbbm::Chunk(page, half));
+    PutBytes(Sector(page, half + 1), 0, Sector(page, half));
     PutBytes(gbbm::Chunk(page, half + 1), 0, gbbm::Chunk(page, half));
 }

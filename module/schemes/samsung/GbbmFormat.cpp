@@ -36,7 +36,7 @@ void PutHeader(Bytes page, std::string_view signature, uint32_t named_block)
 
 MapWriter::MapWriter(Bytes sectors, uint16_t version) : m_sectors(sectors)
 {
-    for (size_t at = 0; at < sectors.size(); at += ecc::SECTOR_BYTES) {
+    for (size_t at = 0; at < sectors.size(); at += SECTOR_BYTES) {
         PutLe16(sectors, at, MAP_MAGIC);
         PutLe16(sectors, at + MAP_VERSION, version);
     }
@@ -66,15 +66,9 @@ void PutSmallPageSpare(Bytes spare, const uint8_t* sector, std::optional<uint32_
     PutLe16(spare, SMALL_SPARE_ZEROS, 0);
 }
 
-Bytes Sector(Bytes page, uint32_t number)
-{
-    return Slice(page, number * ecc::SECTOR_BYTES, ecc::SECTOR_BYTES);
-}
-
 Bytes Chunk(Bytes large_page, uint32_t number)
 {
-    return Slice(large_page, LARGE_MAIN_BYTES + number * ecc::SECTOR_SPARE_BYTES,
-                 ecc::SECTOR_SPARE_BYTES);
+    return Slice(large_page, LARGE_MAIN_BYTES + number * SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES);
 }
 
 } // namespace gbbm

@@ -10,8 +10,7 @@
 // and its 16-byte spare chunk, and a copy of both.
 #pragma once
 
-#include "module/bbm/Fields.h"
-#include "module/ecc/Bits.h"
+#include "module/bbm/Sectors.h"
 
 #include <optional>
 
@@ -45,14 +44,9 @@ void MarkChunk(Bytes chunk);
 // A 512-byte page: [page number, 3 bytes] FE FF FF, the sector's plain Hamming code, 00 00.
 void PutSmallPageSpare(Bytes spare, const uint8_t* sector, std::optional<uint32_t> page_number);
 
-// A page of four sectors.
-constexpr uint32_t LARGE_MAIN_BYTES = 4 * ecc::SECTOR_BYTES;
-constexpr uint32_t LARGE_SPARE_BYTES = 4 * ecc::SECTOR_SPARE_BYTES;
-
-// By the number of its first sector.
+// Of a large page, by the number of its first sector.
 enum Half : uint32_t { FIRST_HALF = 0, SECOND_HALF = 2 };
 
-Bytes Sector(Bytes page, uint32_t number);
 Bytes Chunk(Bytes large_page, uint32_t number);
 
 } // namespace gbbm

@@ -64,7 +64,7 @@ void GbbmPartitions::PostEndOfList(uint32_t count) const
 void GbbmPartitions::ReadUnit()
 {
     const bool in_bytes = m_scheme.RequiredSetting("Partition Table Format start size") != 0;
-    m_units_per_block = in_bytes ? m_scheme.PagesPerBlock() * m_scheme.MainBytes() : 1;
+    m_units_per_block = in_bytes ? m_scheme.BlockMainBytes() : 1;
 }
 
 void GbbmPartitions::Write(Bytes sector, std::string_view signature) const

@@ -8,7 +8,7 @@ void GbbmScheme::Initialize()
     m_UnlockedAreaStartBlk = RequiredSetting("Unlocked area: Start block");
     m_usRBABlkAmount = RequiredSetting(m_spec_func_RBA_size);
     Require(m_usRBABlkAmount >= ControlBlocks() && m_usRBABlkAmount <= m_dev_blocks,
-            "RBA area exceeds device size.");
+            RBA_EXCEEDS_DEVICE);
 
     // With this limit the base rules see to it that the RBA never runs out.
     m_blk_bad_max = m_usRBABlkAmount - ControlBlocks();
@@ -54,16 +54,16 @@ void GbbmScheme::ReadAreaSettings()
 void GbbmScheme::CheckAreas() const
 {
     const uint64_t rba_end = uint64_t{m_usRBAStartNo} + m_usRBABlkAmount;
-    Require(m_img_blocks <= m_dev_blocks, "Image blks exceed device blks");
-    Require(m_usUBAStartNo < m_dev_blocks, "UBA area exceeds device size.");
-    Require(rba_end <= m_dev_blocks, "RBA area exceeds device size.");
+    Require(m_img_blocks <= m_dev_blocks, IMAGE_EXCEEDS_DEVICE);
+    Require(m_usUBAStartNo < m_dev_blocks, UBA_EXCEEDS_DEVICE);
+    Require(rba_end <= m_dev_blocks, RBA_EXCEEDS_DEVICE);
     Require(rba_end == m_dev_blocks, "RBA area is not at the end of the device");
-    Require(m_usUBAStartNo < m_usRBAStartNo, "UBA start block is in RBA area.");
+    Require(m_usUBAStartNo < m_usRBAStartNo, UBA_STARTS_IN_RBA);
     Require(m_UnlockedAreaStartBlk >= m_usUBAStartNo,
             "Start of second partition is below UBA start");
     Require(m_UnlockedAreaStartBlk < m_usRBAStartNo,
             "Start of second partition overlaps with RBA area");
-    Require(m_usUBAStartNo + m_usRBABlkAmount <= m_img_blocks, "UBA area exceeds device size.");
+    Require(m_usUBAStartNo + m_usRBABlkAmount <= m_img_blocks, UBA_EXCEEDS_DEVICE);
 }
 
 void GbbmScheme::SelectControlBlocks() const

@@ -68,8 +68,6 @@ protected:
         DATA_MODE_E large_blank_mode = DATA_MODE_SET; // for the pages after the map
     };
 
-    static constexpr uint32_t SMALL_PAGE_WORDS = 512;
-
     GbbmScheme(const BB_SCHEME_PARAMS& params, const Style& style)
         : BadBlockMgr(params), m_style(style)
     {}

@@ -25,8 +25,7 @@ bool GbbmScheme::PCBBufferGenerate()
         CalculateReplacementBlks(socket);
         if (!MapsFit(socket)) {
             // This line counts the sockets from the other end than most.
-            FailSocket(socket, Text("Map table is too small for %d blocks on DUT%d \n",
-                                    m_bb_listed[socket], socket + 1));
+            FailSocket(socket, Text(MAP_TOO_SMALL_LINE, m_bb_listed[socket], socket + 1));
             continue;
         }
         for (uint32_t special = 0; special <= m_style.last_special_page; ++special)
@@ -94,7 +93,7 @@ void GbbmScheme::PutContent(uint32_t socket, SpecialPage special, Bytes main) co
 
 void GbbmScheme::PutMap(uint32_t socket, BlockRun area, uint16_t version, Bytes main) const
 {
-    gbbm::MapWriter map(main.first(MapSectors() * ecc::SECTOR_BYTES), version);
+    gbbm::MapWriter map(main.first(MapSectors() * SECTOR_BYTES), version);
     for (const BadBlkTable& entry : BadBlocks(socket)) {
         if (entry.bad_block >= area.first && entry.bad_block < area.end)
             map.Add(entry.bad_block, entry.replace_block - m_usRBAStartNo);
@@ -110,7 +109,7 @@ void GbbmScheme::PutSpare(Bytes page, SpecialPage special) const
         SetSpareAreaValues(page, spare, special);
     } else if (DoublesSmallPages()) {
         gbbm::MarkChunk(spare);
-        gbbm::MarkChunk(Slice(spare, ecc::SECTOR_SPARE_BYTES, ecc::SECTOR_SPARE_BYTES));
+        gbbm::MarkChunk(Slice(spare, SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES));
     }
 }
 

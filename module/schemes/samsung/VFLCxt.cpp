@@ -1,6 +1,7 @@
 // The fields of the PocketMory context, and the spare area of its pages.
 #include "module/schemes/samsung/VFLCxt.h"
 
+#include "module/bbm/Sectors.h"
 #include "module/ecc/BchCodes.h"
 
 namespace {
@@ -46,13 +47,13 @@ size_t PutCode(Bytes buffer, size_t offset, const uint8_t* sector)
 
 void PutRecord(ConstBytes main, Bytes spare, size_t first_code, bool is_context)
 {
-    uint8_t record[ecc::SECTOR_BYTES];
+    uint8_t record[SECTOR_BYTES];
     FillBytes(record);
     if (is_context)
         record[RECORD_CONTEXT_MARK] = 0;
 
     size_t size = first_code;
-    for (size_t at = 0; at < main.size(); at += ecc::SECTOR_BYTES)
+    for (size_t at = 0; at < main.size(); at += SECTOR_BYTES)
         size = PutCode(record, size, &main[at]);
 
     PutBytes(spare, sizeof SPARE_HEAD, ConstBytes(record, size));
@@ -105,7 +106,7 @@ void VFLCxt::SetSlotFlag(uint32_t slot, bool bad) const
 void VFLCxt::SetCount(uint32_t bad_blocks, uint32_t planes) const
 {
     PutLe16(m_bytes, COUNT, bad_blocks);
-    PutLe16(m_bytes, COUNT_PER_PLANE, (bad_blocks + planes - 1) / planes);
+    PutLe16(m_bytes, COUNT_PER_PLANE, DivideRoundingUp(bad_blocks, planes));
 }
 
 std::optional<uint32_t> VFLCxt::FindReplaced(uint32_t block) const

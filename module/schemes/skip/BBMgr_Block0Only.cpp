@@ -31,7 +31,7 @@ public:
         BlockNumTranslate_Skip(block, phys, start);
     }
 
-    uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_img_blocks); }
+    uint32_t NumBlocksProgGet() override { return CommonBlocks(); }
 };
 
 REGISTER_BB_SCHEME(209, "Block 0 Only", "BBMgr_Block0Only", BBMgr_Block0OnlyType);

@@ -32,12 +32,12 @@ private:
 
     uint32_t ReadReservedBlocks() const
     {
-        const std::optional<uint32_t> blocks = FindSetting(m_spec_func_RBA_size);
-        Require(blocks.has_value(), "Missed Special Feature 'RBA area: Number of blocks'");
-        Require(*blocks <= m_dev_blocks && NrRelocationTable::BytesFor(*blocks) <= MainBytes(),
+        const uint32_t blocks = RequiredSetting(
+            m_spec_func_RBA_size, "Missed Special Feature 'RBA area: Number of blocks'");
+        Require(blocks <= m_dev_blocks && NrRelocationTable::BytesFor(blocks) <= MainBytes(),
                 "the value of 'RBA area: Number of blocks' is over range!");
-        dbgprintf("Number of Reserved blocks=#%d\n", *blocks);
-        return *blocks;
+        dbgprintf("Number of Reserved blocks=#%d\n", blocks);
+        return blocks;
     }
 
     // Without a start block the area begins where the usual reserve does, whatever its size.

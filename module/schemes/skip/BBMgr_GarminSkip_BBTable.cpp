@@ -19,18 +19,14 @@
 
 namespace {
 
-constexpr uint32_t MAIN_BYTES = 2048;
-constexpr uint32_t PAGE_BYTES = MAIN_BYTES + 64;
-constexpr uint32_t SECTOR_BYTES = 256;
-
 constexpr uint32_t COUNT_OFFSET = 6;
 constexpr uint32_t LIST_OFFSET = 8;
 constexpr uint32_t LIST_ENTRIES = 1000;
 constexpr uint32_t ENTRY_BYTES = 2;
 constexpr uint32_t TABLE_CRC_OFFSET = 2008;
 constexpr uint32_t IMAGE_OFFSET = 2012;
-constexpr uint32_t PAGE_CRC_OFFSET = MAIN_BYTES + 44;
-constexpr uint32_t CODES_OFFSET = MAIN_BYTES + 48;
+constexpr uint32_t PAGE_CRC_OFFSET = LARGE_MAIN_BYTES + 44;
+constexpr uint32_t CODES_OFFSET = LARGE_MAIN_BYTES + 48;
 constexpr uint32_t CODE_BYTES = 2;
 
 constexpr uint32_t CRC_START = 0x9F34AB5A;
@@ -42,10 +38,10 @@ void PutCrcOfBytesBefore(Bytes page, uint32_t offset)
 
 void PutSectorCodes(Bytes page)
 {
-    for (uint32_t sector = 0; sector < MAIN_BYTES / SECTOR_BYTES; ++sector) {
-        const uint8_t* spare = &page[MAIN_BYTES + sector * ecc::GARMIN_SPARE_BYTES];
-        PutLe16(page, CODES_OFFSET + sector * CODE_BYTES,
-                ecc::GarminEcc(&page[sector * SECTOR_BYTES], spare));
+    for (uint32_t half = 0; half < LARGE_MAIN_BYTES / ecc::HALF_SECTOR_BYTES; ++half) {
+        const uint8_t* spare = &page[LARGE_MAIN_BYTES + half * ecc::GARMIN_SPARE_BYTES];
+        PutLe16(page, CODES_OFFSET + half * CODE_BYTES,
+                ecc::GarminEcc(&page[half * ecc::HALF_SECTOR_BYTES], spare));
     }
 }
 
@@ -58,8 +54,8 @@ public:
 
     void Initialize() override
     {
-        Require(MainBytes() == MAIN_BYTES && PageBytes() == PAGE_BYTES,
-                "Page Size is not supported");
+        Require(MainBytes() == LARGE_MAIN_BYTES && PageBytes() == LARGE_PAGE_BYTES,
+                PAGE_SIZE_NOT_SUPPORTED);
         m_table_page = SocketPages(*this);
         Select(0, 1, SECTOR_PROGRAM);
         Select(0, 1, SECTOR_ERASE);
@@ -82,7 +78,7 @@ public:
         if (block != 0 || page != m_pages_per_blk - 1)
             return;
         for (const uint32_t socket : SOCKETS)
-            BuildTablePage(socket, {data[0], PAGE_BYTES});
+            BuildTablePage(socket, {data[0], LARGE_PAGE_BYTES});
         m_table_page.HandOut(mode, data);
     }
 
@@ -102,7 +98,7 @@ private:
         PutCrcOfBytesBefore(page, TABLE_CRC_OFFSET);
 
         PutBytes(page, IMAGE_OFFSET,
-                 ConstSlice(image_page, IMAGE_OFFSET, MAIN_BYTES - IMAGE_OFFSET));
+                 ConstSlice(image_page, IMAGE_OFFSET, LARGE_MAIN_BYTES - IMAGE_OFFSET));
         PutCrcOfBytesBefore(page, PAGE_CRC_OFFSET);
         PutSectorCodes(page);
 

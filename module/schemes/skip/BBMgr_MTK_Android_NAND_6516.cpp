@@ -116,7 +116,7 @@ private:
     void CheckLastBlockIsFree(uint32_t socket)
     {
         const uint32_t block = m_table_block - 1;
-        if (IsProgramJob() && !HasFailed(socket) && IsSelected(block) &&
+        if (WillProgram(block) && !HasFailed(socket) &&
             SkipBadBlocks(socket, block, 0) == LastBlock())
             FailSocket(socket, Text("Image block %d would overwrite the marker block on Skt%d",
                                     block, Shown(socket)));

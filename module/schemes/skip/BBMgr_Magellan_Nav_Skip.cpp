@@ -13,7 +13,7 @@ public:
     void Initialize() override
     {
         Require(WordBytes() == 1, MarkTable::BAD_BUS_WIDTH);
-        m_BBMarkArray = MarkTable(*this, MarkTable::USUAL_ENTRIES, {MARK_POSITION});
+        m_BBMarkArray = MarkTable(*this, MarkTable::USUAL_ENTRIES, {SMALL_PAGE_MARK});
         SkipScheme::Initialize();
     }
 
@@ -21,8 +21,6 @@ public:
     uint16_t* GetSpecialBBmark() override { return m_BBMarkArray.data(); }
 
 private:
-    static constexpr uint32_t MARK_POSITION = 5;
-
     MarkTable m_BBMarkArray;
 };
 

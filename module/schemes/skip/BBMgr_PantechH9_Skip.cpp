@@ -29,11 +29,6 @@ constexpr uint32_t DRIVES = 3;
 constexpr uint32_t REGION_START[DRIVES + 1] = {0, 384, 1024, 2047};
 
 constexpr uint32_t SYSTEM_PAGES = 8;
-constexpr uint32_t MAIN_BYTES = 2048;
-constexpr uint32_t PAGE_BYTES = 2112;
-constexpr uint32_t SECTORS = 4;
-constexpr uint32_t SECTOR_BYTES = MAIN_BYTES / SECTORS;
-constexpr uint32_t STORED_SECTOR_BYTES = PAGE_BYTES / SECTORS;
 
 constexpr uint32_t VERSION_AT[] = {0, 15872};
 
@@ -94,12 +89,12 @@ public:
         ReadRegionSize(0, m_sBootDMSSSize, "Too many bytes in Boot and DMSS Code");
         ReadRegionSize(1, m_sData1Size, "Data 1 Size too large");
         ReadRegionSize(2, m_sData2Size, "Data 2 Size too large");
-        Require(PageBytes() == PAGE_BYTES && m_pages_per_blk >= SYSTEM_PAGES &&
+        Require(PageBytes() == LARGE_PAGE_BYTES && m_pages_per_blk >= SYSTEM_PAGES &&
                     m_dev_blocks >= REGION_START[DRIVES],
-                "Not supported NAND GEOMETRY ");
+                GEOMETRY_NOT_SUPPORTED);
 
         m_dwBlockMap = BlockMap(*this);
-        m_SysData_p = Allocate<uint8_t>(SYSTEM_PAGES * MAIN_BYTES);
+        m_SysData_p = Allocate<uint8_t>(SYSTEM_PAGES * LARGE_MAIN_BYTES);
         m_SysImage_p = SocketPages(*this, SYSTEM_PAGES);
 
         for (uint32_t region = 0; region < DRIVES; ++region) {
@@ -210,27 +205,26 @@ private:
         if (count < MAX_ENTRIES) {
             PutLe32(table, TABLE_ENTRIES_AT + count * ENTRY_BYTES, block * ENTRY_UNITS_PER_BLOCK);
             PutLe32(table, TABLE_COUNT_AT, count + 1);
-        } else if (!HasFailed(socket)) {
-            FailSocket(socket, Text("Reserved block array too small, need:%d blocks on DUT%d \n",
-                                    m_bb_listed[socket], Shown(socket)));
+        } else {
+            FailOnce(socket, Text(RESERVE_TOO_SMALL_LINE, m_bb_listed[socket], Shown(socket)));
         }
     }
 
     void gen_nand_system_block_image(uint32_t socket) const
     {
         for (uint32_t page = 0; page < SYSTEM_PAGES; ++page) {
-            const Bytes main = Slice(m_SysData_p, page * MAIN_BYTES, MAIN_BYTES);
-            for (uint32_t sector = 0; sector < SECTORS; ++sector) {
+            const Bytes main = Slice(m_SysData_p, page * LARGE_MAIN_BYTES, LARGE_MAIN_BYTES);
+            for (uint32_t sector = 0; sector < LARGE_PAGE_SECTORS; ++sector) {
                 uint8_t unit[ecc::SHM_UNIT_BYTES];
                 FillBytes(unit);
-                PutBytes(unit, 0, main.subspan(sector * SECTOR_BYTES, SECTOR_BYTES));
+                PutBytes(unit, 0, Sector(main, sector));
                 if (page < MARK_PAGES && sector == 0) {
                     const Bytes on_mark = main.subspan(MAIN_BYTE_ON_MARK, MOVED_BYTES);
                     PutBytes(unit, SECTOR_BYTES, on_mark);
                     FillBytes(on_mark);
                 }
                 ecc::shm_gen_ecc520(unit,
-                                    &m_SysImage_p.Page(socket, page)[sector * STORED_SECTOR_BYTES]);
+                                    StoredSector(m_SysImage_p.Page(socket, page), sector).data());
             }
         }
     }

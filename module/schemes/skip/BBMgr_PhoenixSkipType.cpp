@@ -25,8 +25,8 @@ public:
         dbgprintf("*******StdNand was built at %s*******************\n", BUILD_TIME);
         BBMgr_Skip::Initialize();
 
-        const uint32_t length = Setting("Phoenix FileSystem Partition Length",
-                                        m_dev_blocks - m_blk_bad_max - FILE_SYSTEM_START);
+        const uint32_t length =
+            Setting("Phoenix FileSystem Partition Length", SureBlocks() - FILE_SYSTEM_START);
         Require(uint64_t{FILE_SYSTEM_START} + length <= m_dev_blocks,
                 "Partition length exceeds partition size.");
         m_file_system_max_bad = std::min(m_blk_bad_max, m_dev_blocks - FILE_SYSTEM_START - length);
@@ -61,7 +61,7 @@ public:
     }
     using BBMgr_Skip::BlockNumTranslate;
 
-    uint32_t NumBlocksProgGet() override { return std::min(m_dev_blocks, m_img_blocks); }
+    uint32_t NumBlocksProgGet() override { return CommonBlocks(); }
 
 private:
     static constexpr uint32_t BOOT_BLOCKS = 4;

@@ -96,7 +96,6 @@ public:
     }
 
 private:
-    uint32_t CommonBlocks() const { return std::min(m_img_blocks, m_dev_blocks); }
     uint32_t ChipBlock(uint32_t block) const
     {
         return m_move_read_blocks ? block + m_chip_start : block;
@@ -153,15 +152,15 @@ private:
         const uint32_t style = Setting("BBM RB: BB Mark Style");
         if (style == 0)
             return;
-        const std::optional<uint32_t> location = FindSetting("BBM RB: BB Mark Location");
-        Require(location.has_value(), "'BBM RB: BB Mark Location' missed");
-        Require(*location < m_spare_sz_words, "'BBM RB: BB Mark Location' has bad value");
+        const uint32_t location =
+            RequiredSetting("BBM RB: BB Mark Location", "'BBM RB: BB Mark Location' missed");
+        Require(location < m_spare_sz_words, "'BBM RB: BB Mark Location' has bad value");
 
         m_special_mark = MarkTable(*this, m_spare_sz_words + 1);
-        m_special_mark.Set(*location, static_cast<BBMARK_CHECK_E>(style));
-        for (uint32_t word = *location + 1; word < m_spare_sz_words; ++word)
+        m_special_mark.Set(location, static_cast<BBMARK_CHECK_E>(style));
+        for (uint32_t word = location + 1; word < m_spare_sz_words; ++word)
             m_special_mark.Set(word, BBMARK_CHK_END);
-        Log("BB mark located at #%dth of spare area, style is 0x%X\n", *location, style);
+        Log("BB mark located at #%dth of spare area, style is 0x%X\n", location, style);
     }
 
     void PostSummary() const

@@ -56,12 +56,12 @@ public:
         BBMgr_Skip::Initialize();
         Require(MainBytes() >= QUARTERS * CODED_BYTES &&
                     m_spare_sz_bytes >= QUARTERS * (CODE_AT + CODE_BYTES),
-                "Not supported NAND GEOMETRY ");
+                GEOMETRY_NOT_SUPPORTED);
         ReadPartitions();
         CheckGaps();
         m_partitions.DeselectGaps();
 
-        m_blocksize = m_pages_per_blk * MainBytes();
+        m_blocksize = BlockMainBytes();
         dbgprintf("m_blocksize = 0x%X\n", m_blocksize);
         Select(0);
         CommitSelection();

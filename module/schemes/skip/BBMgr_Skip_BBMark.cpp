@@ -32,7 +32,6 @@ private:
     static constexpr uint32_t MARK_ENTRIES = 32;
     static constexpr uint32_t END_POSITION = MARK_ENTRIES - 1;
     static constexpr uint32_t LARGE_PAGE_MARK = 0;
-    static constexpr uint32_t SMALL_PAGE_MARK = 5;
 
     BBMARK_CHECK_E MarkCode() const
     {

@@ -22,7 +22,7 @@ public:
     void Initialize() override
     {
         BBMgr_Skip::Initialize();
-        m_map_entries = m_dev_blocks - m_blk_bad_max;
+        m_map_entries = SureBlocks();
         Deselect(Setting("Special partition end block", m_dev_blocks), m_dev_blocks);
         Select(MAP_BLOCK);
         CommitSelection();

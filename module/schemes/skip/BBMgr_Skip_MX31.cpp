@@ -19,20 +19,15 @@
 // Setting: "Bad Block Marker Offset" = 1 reads the factory mark at spare word 48.
 #include "module/bbm/BBMgr_Skip.h"
 #include "module/bbm/BlockMap.h"
+#include "module/bbm/ControllerCodes.h"
 #include "module/bbm/Registration.h"
-#include "module/ecc/HammingCodes.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr uint32_t SECTOR_DATA_BYTES = 512;
-constexpr uint32_t SECTOR_SPARE_BYTES = 16;
-constexpr uint32_t SECTOR_BYTES = SECTOR_DATA_BYTES + SECTOR_SPARE_BYTES;
-constexpr uint32_t PAGE_BYTES = 4 * SECTOR_BYTES;
-
 constexpr uint32_t TABLE_BLOCKS = 4;
 constexpr uint32_t TABLE_PAGES = 8;
-constexpr uint32_t TABLE_BYTES = TABLE_PAGES * PAGE_BYTES;
+constexpr uint32_t TABLE_BYTES = TABLE_PAGES * LARGE_PAGE_BYTES;
 
 constexpr uint32_t SIGNATURE = 0x400DB1B1;
 constexpr uint32_t DATA_END_OFFSET = 0x34;
@@ -46,8 +41,6 @@ constexpr uint32_t RECORD_BLOCK = 8;
 constexpr uint32_t FLAG_UNUSED = 0x000000FF;
 
 constexpr uint32_t CODED_SECTORS = 12;
-constexpr uint32_t DATA_CODE_OFFSET = SECTOR_DATA_BYTES + 6;
-constexpr uint32_t SPARE_CODE_OFFSET = SECTOR_DATA_BYTES + 9;
 
 // Calls `visit` with the offset of the block field of each record that is in use.
 template <typename Visit>
@@ -55,19 +48,11 @@ void ForEachRecordBlock(ConstBytes table, Visit visit)
 {
     for (uint32_t record = 0; record < RECORDS; ++record) {
         uint32_t offset = RECORDS_OFFSET + record * RECORD_BYTES;
-        if (offset > SECTOR_DATA_BYTES)
+        if (offset > SECTOR_BYTES)
             offset += SECTOR_SPARE_BYTES;
         if (GetLe32(table, offset + RECORD_FLAG) != FLAG_UNUSED)
             visit(offset + RECORD_BLOCK);
     }
-}
-
-void PutSectorCodes(Bytes sector)
-{
-    const uint32_t data_code = ecc::make_ecc_512byte(sector.data());
-    PutLe16(sector, DATA_CODE_OFFSET, data_code);
-    PutU8(sector, DATA_CODE_OFFSET + 2, data_code >> 16);
-    PutLe16(sector, SPARE_CODE_OFFSET, ecc::make_ecc_3byte(&sector[SECTOR_DATA_BYTES]));
 }
 
 } // namespace
@@ -85,8 +70,8 @@ public:
     void Initialize() override
     {
         BBMgr_Skip::Initialize();
-        Require(PageBytes() == PAGE_BYTES && m_pages_per_blk >= TABLE_PAGES,
-                "Page Size is not supported");
+        Require(PageBytes() == LARGE_PAGE_BYTES && m_pages_per_blk >= TABLE_PAGES,
+                PAGE_SIZE_NOT_SUPPORTED);
         Require(SureBlocks() >= TABLE_BLOCKS,
                 "'BB: max allowed' leaves no block for the bad block table");
         m_block_map = BlockMap(*this);
@@ -124,12 +109,10 @@ public:
             return BBMgr_Skip::PageDataGet(block, page, mode, data, window);
         mode = DATA_MODE_SET;
         for (const uint32_t socket : SOCKETS)
-            data[socket] = &Table(socket)[page * PAGE_BYTES];
+            data[socket] = &Table(socket)[page * LARGE_PAGE_BYTES];
     }
 
 private:
-    // The good blocks that every passing part has.
-    uint32_t SureBlocks() const { return m_dev_blocks - m_blk_bad_max; }
     uint32_t DataBlocks() const { return SureBlocks() - TABLE_BLOCKS; }
     uint32_t FirstTableBlock() const { return m_dev_blocks - TABLE_BLOCKS; }
 
@@ -168,7 +151,7 @@ private:
             PutLe32(table, field, m_block_map.Get(socket, GetLe32(table, field)));
         });
         for (uint32_t sector = 0; sector < CODED_SECTORS; ++sector)
-            PutSectorCodes(Slice(table, sector * SECTOR_BYTES, SECTOR_BYTES));
+            PutImxHammingCodes(StoredSector(table, sector), SECTOR_BYTES);
     }
 
     BlockMap m_block_map;

@@ -25,9 +25,6 @@ constexpr uint32_t FIELDS_BESIDE_LIST = 3;
 constexpr uint32_t EARLY_BLOCKS = 4;
 constexpr uint32_t EARLY_BAD_MAX = 2;
 
-constexpr uint32_t LARGE_PAGE_WORDS = 2048;
-constexpr uint32_t SMALL_PAGE_MARK = 5;
-
 } // namespace
 
 class BBMgr_Skip_PalmOne final : public SkipScheme {

@@ -47,8 +47,6 @@ constexpr uint32_t FREE_PAIRS_AT = 2260;
 constexpr uint32_t GOOD_COUNT_AT = 3284;
 constexpr uint32_t BAD_COUNT_AT = 3288;
 
-constexpr uint32_t SECTOR_BYTES = 512;
-constexpr uint32_t SECTOR_SPARE_BYTES = 16;
 constexpr uint32_t COVERED_SPARE_BYTES = 3;
 constexpr uint32_t SECTORS_WITH_FIELDS[] = {0, 2, 3, 6};
 
@@ -114,7 +112,6 @@ private:
     uint32_t TableStart() const { return m_dwDevPartitionSt[1]; }
     uint32_t TableEnd() const { return TableStart() + m_dwDevPartitionLen[1]; }
     uint32_t FreeStart() const { return m_dev_blocks - m_dwFreeBlockNum; }
-    uint32_t Sectors() const { return MainBytes() / SECTOR_BYTES; }
 
     // The first three pairs of table blocks are always full.
     uint32_t TablePagePairs() const
@@ -150,7 +147,7 @@ private:
     {
         Require(m_dev_blocks >= SYSTEM_FIRST_BLOCK + PAIR * SYSTEM_PAIRS &&
                     m_spare_sz_bytes >= Sectors() * SECTOR_SPARE_BYTES,
-                "Not supported NAND GEOMETRY ");
+                GEOMETRY_NOT_SUPPORTED);
         Require(m_dwFreeBlockNum % PAIR == 0 && m_dwFreeBlockNum <= m_dev_blocks,
                 "The free area must be an even number of blocks within the device.");
         Require(TableStart() % PAIR == 0 && TableStart() < FreeStart(),
@@ -276,9 +273,8 @@ private:
     void Protect(uint32_t socket, uint32_t sector) const
     {
         const Bytes page = m_TablePage_p.Page(socket);
-        const Bytes main = Slice(page, sector * SECTOR_BYTES, SECTOR_BYTES);
-        const Bytes spare =
-            Slice(page, MainBytes() + sector * SECTOR_SPARE_BYTES, SECTOR_SPARE_BYTES);
+        const Bytes main = Sector(page, sector);
+        const Bytes spare = SectorSpare(page, sector);
         PutBytes(spare, COVERED_SPARE_BYTES, ecc::Ecc_13B_BCH(main.data(), spare.data()));
     }
 

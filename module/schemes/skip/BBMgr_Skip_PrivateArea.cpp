@@ -17,10 +17,9 @@ public:
         SkipScheme::Initialize();
         RequireLargeSpareArea();
 
-        const std::optional<uint32_t> blocks = FindSetting("Blocks of Private Area");
-        Require(blocks.has_value(), "Missed Special Feature 'Blocks of Private Area'");
-        m_PrivateBlocks = *blocks;
-        Require(m_PrivateBlocks <= m_dev_blocks - m_blk_bad_max,
+        m_PrivateBlocks = RequiredSetting("Blocks of Private Area",
+                                          "Missed Special Feature 'Blocks of Private Area'");
+        Require(m_PrivateBlocks <= SureBlocks(),
                 "the value of 'Blocks of Private Area' is over range!");
         dbgprintf("Blocks of Private Area=#%d\n", m_PrivateBlocks);
     }

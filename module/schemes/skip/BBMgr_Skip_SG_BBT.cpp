@@ -22,7 +22,7 @@ private:
     void MapData(uint32_t socket) override
     {
         m_dwBlockMap.Fill(socket);
-        m_dwBlockMap.SetSkipping(socket, 0, m_dev_blocks - m_blk_bad_max, 0);
+        m_dwBlockMap.SetSkipping(socket, 0, SureBlocks(), 0);
     }
 };
 

@@ -19,7 +19,7 @@ public:
     void Initialize() override
     {
         BBMgr_Skip::Initialize();
-        Require(PageBytes() == PAGE_BYTES, "Not supported NAND GEOMETRY ");
+        Require(PageBytes() == LARGE_PAGE_BYTES, GEOMETRY_NOT_SUPPORTED);
         m_read_back.Allocate();
         RequireBitmapFits();
         m_format = {.size_field = m_dev_blocks / BbtBitmap::BLOCKS_PER_BYTE,
@@ -69,7 +69,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t PAGE_BYTES = 2112;
     static constexpr int TABLE_PAGES = COPIES * PAGES_PER_COPY;
     static constexpr BbtBitmap STORED_BITMAP = {.run_bytes = 1024, .gap_bytes = 32};
 

@@ -48,7 +48,7 @@ public:
 
     void Initialize() override
     {
-        Require(m_dev_blocks >= Layout::MIN_DEVICE_BLOCKS, "Not supported NAND GEOMETRY ");
+        Require(m_dev_blocks >= Layout::MIN_DEVICE_BLOCKS, GEOMETRY_NOT_SUPPORTED);
         m_MgmtPage_p = SocketPages(*this);
         m_has_parked_data = Allocate<bool>(m_dev_blocks);
         m_WorkSpace_p = WorkSpace(uint64_t{TEMPLATE + 1} * TABLES * 2 * BlockBytes());
@@ -163,7 +163,7 @@ private:
 
         const Bytes addresses = Addresses(TEMPLATE, table);
         const bool of_triple = m_tables[table].addresses == TRIPLE_TABLE.addresses;
-        const uint32_t block_bytes = m_pages_per_blk * MainBytes();
+        const uint32_t block_bytes = BlockMainBytes();
         for (uint32_t at = 0; at + ADDRESS_BYTES <= addresses.size(); at += ADDRESS_BYTES) {
             const uint32_t address = GetBe32(addresses, at);
             if (address == NO_ADDRESS)
@@ -194,14 +194,12 @@ private:
 
     void FindParkedData()
     {
-        const auto image_block = Allocate<uint8_t>(BlockBytes());
         m_has_parked_data.Fill(false);
         for (uint32_t block = 0; block < m_dev_blocks; ++block) {
             const auto is_parked = [&](uint32_t socket) { return IsParked(socket, block); };
             if (!IsSelected(block) || std::ranges::none_of(SOCKETS, is_parked))
                 continue;
-            ReadImagePadded(ImageOffset(block), image_block);
-            m_has_parked_data[block] = !IsBlank(image_block);
+            m_has_parked_data[block] = HasImageData(block);
             if (m_has_parked_data[block] && IsProgramJob())
                 FailWhereParked(block);
         }
@@ -211,8 +209,7 @@ private:
     {
         for (const uint32_t socket : SOCKETS) {
             if (IsParked(socket, block))
-                FailSocket(socket,
-                           Text("No good block for image block %d on Skt%d", block, Shown(socket)));
+                FailSocket(socket, Text(NO_GOOD_BLOCK_LINE, block, Shown(socket)));
         }
     }
 

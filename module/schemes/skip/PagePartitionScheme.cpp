@@ -11,7 +11,7 @@ void PagePartitionScheme::ReadPartitions(uint32_t fewest, uint32_t most)
         partition.start = RequiredSetting(Text("SMP Partition %d Start", number)) / m_pages_per_blk;
         partition.end = RequiredSetting(Text("SMP Partition %d End", number)) / m_pages_per_blk;
         const uint32_t pages = RequiredSetting(Text("SMP Partition %d Length", number));
-        partition.length = pages / m_pages_per_blk + (pages % m_pages_per_blk != 0);
+        partition.length = DivideRoundingUp(pages, m_pages_per_blk);
         Require(partition.end < m_dev_blocks, PartitionTable::END_PAST_DEVICE);
         ++number;
     }

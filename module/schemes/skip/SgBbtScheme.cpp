@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint32_t MAIN_WORDS = 2048;
 constexpr uint32_t PARTITIONS = 16;
 
 constexpr uint32_t HEADER_PAGE = 0;
@@ -22,7 +21,7 @@ constexpr uint32_t CODE_BYTES = 2;
 SgBbtScheme::SgBbtScheme(const BB_SCHEME_PARAMS& params)
     : BBMgr_Skip(params, LAST_SECTOR_MARK_OFFSET)
 {
-    Require(m_mainarea_sz_words == MAIN_WORDS, "Not supported NAND GEOMETRY ");
+    Require(m_mainarea_sz_words == LARGE_PAGE_WORDS, GEOMETRY_NOT_SUPPORTED);
 }
 
 void SgBbtScheme::ReadEccSetting()

@@ -14,10 +14,7 @@ public:
     {
         BlockNumTranslate_Skip(block, phys, 0);
     }
-    uint32_t NumBlocksProgGet() override
-    {
-        return std::min(m_img_blocks, m_dev_blocks - m_blk_bad_max);
-    }
+    uint32_t NumBlocksProgGet() override { return std::min(m_img_blocks, SureBlocks()); }
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
 protected:
@@ -25,7 +22,6 @@ protected:
     void RequireLargeSpareArea(SourceLine line = CALLER) const
     {
         constexpr uint32_t LARGE_SPARE_WORDS = 64;
-        Require(m_spare_sz_words == LARGE_SPARE_WORDS,
-                "Only Large page devices supportted by this BBM now", ALG_ERROR_SETUP, line);
+        Require(m_spare_sz_words == LARGE_SPARE_WORDS, LARGE_PAGES_ONLY, ALG_ERROR_SETUP, line);
     }
 };

@@ -5,9 +5,8 @@ bool CheckTableRoom(BadBlockMgr& scheme, uint32_t socket, uint32_t entries)
     const auto listed = static_cast<uint32_t>(scheme.BadBlocks(socket).size());
     if (listed <= entries)
         return true;
-    if (!scheme.HasFailed(socket))
-        scheme.FailSocket(socket, Text("Bad block table holds %d blocks, not the %d of Skt%d",
-                                       entries, listed, SchemeKit::Shown(socket)));
+    scheme.FailOnce(socket, Text("Bad block table holds %d blocks, not the %d of Skt%d", entries,
+                                 listed, SchemeKit::Shown(socket)));
     return false;
 }
 

@@ -17,8 +17,7 @@ void TechsonicScheme::Initialize()
     BBMgr_Skip::Initialize();
     m_table_page = SocketPages(*this);
     m_blocks_offset = Setting(m_spec_func_offset);
-    Require(m_blocks_offset < m_dev_blocks - m_blk_bad_max,
-            "the value of 'device blocks offset' is over range!");
+    Require(m_blocks_offset < SureBlocks(), "the value of 'device blocks offset' is over range!");
     if (HasTable())
         RequireTableBlock(*this, ImageBlocks());
 }

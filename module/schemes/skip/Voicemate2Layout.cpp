@@ -128,7 +128,7 @@ Voicemate2Layout::Place Voicemate2Layout::PlaceInGroup(uint32_t group, uint32_t 
 
 void Voicemate2Layout::WriteManagementPage(Bytes page) const
 {
-    const uint32_t block_bytes = m_scheme_p->PagesPerBlock() * m_scheme_p->MainBytes();
+    const uint32_t block_bytes = m_scheme_p->BlockMainBytes();
     uint32_t at = REGION_ADDRESSES_AT;
     const auto store_addresses = [&](std::initializer_list<uint32_t> blocks) {
         for (const uint32_t block : blocks)

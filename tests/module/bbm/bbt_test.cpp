@@ -18,7 +18,7 @@ PageBytes NfcTable(BBT_COPY_E copy, const Blocks& bad_blocks)
     std::vector<BadBlockMgr::BadBlkTable> list;
     for (const uint32_t block : bad_blocks)
         list.push_back({block});
-    PageBytes page(NFC_PAGE_BYTES);
+    PageBytes page(LARGE_PAGE_BYTES);
     NFC_BBT_PAGE.GenerateBBTable(page, copy, list);
     InsertECCInPage(page);
     return page;
