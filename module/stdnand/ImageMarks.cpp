@@ -60,7 +60,7 @@ void StdNand::CheckMarksOfPage(const PageAt& at, const PageData& content)
     const uint16_t* codes = nullptr;
     if (m_bb_mgr_p->HasSpecialBBmark() != 0)
         codes = m_bb_mgr_p->GetSpecialBBmark();
-    else if (IsWideBus() && content.words < SMALL_PAGE_WORDS)
+    else if (IsWideBus() && content.words < SMALL_PAGE_LIMIT)
         codes = default_BBmark_16bitsmallpage.data();
     CheckImageBadBlkmark(content.words, content.data, content.mode, at.block, at.page, codes);
 }

@@ -65,7 +65,7 @@ bool StdNand::IsOTPSelected(const NAND_OTP_Entry& entry, const ImagePageInfo* wi
            m_FlashAPI_p->SectorEnableGet(SECTOR_PROGRAM, entry.sector);
 }
 
-uint8_t* StdNand::OTPData(const ImagePageInfo& window, const Sector& sector)
+uint8_t* StdNand::OTPData(const ImagePageInfo& window, const SectorInfo& sector)
 {
     if (sector.size == 0)
         return window.beg_data_p;
@@ -79,7 +79,7 @@ uint8_t* StdNand::OTPData(const ImagePageInfo& window, const Sector& sector)
 int StdNand::ServeOTPSector(OTP_ACCESS_E access, int index, const ImagePageInfo* window)
 {
     const NAND_OTP_Entry& entry = m_OTPInfo_p->entries[index];
-    const Sector sector = SectorGet(entry.sector);
+    const SectorInfo sector = SectorGet(entry.sector);
     uint8_t* const data = window != nullptr ? OTPData(*window, sector) : nullptr;
     const BlockPlace place = PlaceOf(entry.block);
 

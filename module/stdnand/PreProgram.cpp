@@ -48,7 +48,7 @@ int StdNand::PreProgramListedBlock(uint32_t index, const BlockWindow& buffer, ui
         Text("PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", block, image_size));
 
     // Beyond the image a block holds only what the scheme puts there, and stays selected.
-    const Sector sector = SectorGet(block);
+    const SectorInfo sector = SectorGet(block);
     const bool in_image = sector.offset + sector.size <= image_size;
     if (!in_image)
         buffer.Buffer().Fill(ERASED_BYTE);
@@ -71,7 +71,7 @@ int StdNand::PreProgramListedBlock(uint32_t index, const BlockWindow& buffer, ui
 }
 
 // The sector table counts in bus words.
-void StdNand::ReadImageBlock(const Sector& sector, const FirmwareBuffer<uint8_t>& buffer) const
+void StdNand::ReadImageBlock(const SectorInfo& sector, const FirmwareBuffer<uint8_t>& buffer) const
 {
     uint64_t offset = sector.offset * m_DataWidth / 8;
     if (m_DataWidth % 8 != 0) {

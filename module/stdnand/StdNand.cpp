@@ -241,7 +241,7 @@ BlockWindow StdNand::TakeBlockWindow() const
     return BlockWindow(TakeBuffer<uint8_t>(uint64_t{m_PagesPerBlk} * m_PageBytes, 0, __LINE__));
 }
 
-StdNand::Sector StdNand::SectorGet(uint32_t index)
+StdNand::SectorInfo StdNand::SectorGet(uint32_t index)
 {
     if (m_DevSectors_p != nullptr) {
         if (index >= GetNumSectors())

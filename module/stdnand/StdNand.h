@@ -106,13 +106,13 @@ private:
     static constexpr uint32_t HISTOGRAM_BITS = 4;
     static constexpr uint32_t MAX_EXTRA_IDS = 10;
     static constexpr uint32_t MAX_ADDRESS_CYCLES = NANDHardwareAPI::SM_ADDRESS_WORDS;
-    static constexpr uint32_t SMALL_PAGE_WORDS = 1024;    // a small page has fewer
+    static constexpr uint32_t SMALL_PAGE_LIMIT = 1024;    // a small page has fewer
     static constexpr uint32_t SMALL_PAGE_MARK_CODES = 33; // with the end code
 
     // ---- The object (StdNand.cpp)
 
     struct Definition;
-    struct Sector {
+    struct SectorInfo {
         uint64_t offset = 0;
         uint32_t size = 0; // 0: the device has no such sector
     };
@@ -123,7 +123,7 @@ private:
 
     [[noreturn]] static void Raise(ALG_ERROR_E code, uint16_t line, const char* message = nullptr);
     uint32_t Setting(const char* name, uint32_t absent = 0) const;
-    Sector SectorGet(uint32_t index);
+    SectorInfo SectorGet(uint32_t index);
 
     // Raises 553 with the message when the firmware has no memory.
     template <typename T>
@@ -142,7 +142,7 @@ private:
     bool HasFlag4(uint32_t flag) const { return (m_DevParms_p->reserved4 & flag) != 0; }
     bool IsLargePage() const { return HasFlag2(RSV2_LARGE_PAGE | RSV2_IRQ_OFF_DATA); }
     bool IsWideBus() const { return m_DataWidth == 16; }
-    bool IsWideSmallPage() const { return IsWideBus() && m_MainWords < SMALL_PAGE_WORDS; }
+    bool IsWideSmallPage() const { return IsWideBus() && m_MainWords < SMALL_PAGE_LIMIT; }
     uint32_t DieCount() const { return FlagField(m_DevParms_p->reserved4, RSV4_DIE_COUNT) + 1; }
     uint32_t BytesOf(uint32_t words) const { return words * m_DataWidth / 8; }
     bool UsesSequencer() const;
@@ -420,7 +420,7 @@ private:
 
     int ServeOTP(OTP_ACCESS_E access, const ImagePageInfo* window);
     bool IsOTPSelected(const NAND_OTP_Entry& entry, const ImagePageInfo* window) const;
-    uint8_t* OTPData(const ImagePageInfo& window, const Sector& sector);
+    uint8_t* OTPData(const ImagePageInfo& window, const SectorInfo& sector);
     int ServeOTPSector(OTP_ACCESS_E access, int index, const ImagePageInfo* window);
     int AccessOTP(OTP_ACCESS_E access, int index, const uint32_t* die_blocks, uint8_t* data,
                   uint32_t words);
@@ -525,7 +525,7 @@ private:
 
     int PreProgramListedBlocks();
     int PreProgramListedBlock(uint32_t index, const BlockWindow& buffer, uint32_t image_size);
-    void ReadImageBlock(const Sector& sector, const FirmwareBuffer<uint8_t>& buffer) const;
+    void ReadImageBlock(const SectorInfo& sector, const FirmwareBuffer<uint8_t>& buffer) const;
     int ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place);
 
     // ---- Verifying (Verify.cpp, VerifyCpu.cpp, VerifySequencer.cpp)
