@@ -20,7 +20,7 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]
     for (const uint32_t socket : SOCKETS) {
         phys[socket] = SkipBadBlocks(socket, block, start);
         if (phys[socket] >= m_dev_blocks)
-            m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, "BBMgr_Skip", nullptr);
+            m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, ThisLine(), "BBMgr_Skip", nullptr);
     }
 }
 

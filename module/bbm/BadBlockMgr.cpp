@@ -57,7 +57,7 @@ void BadBlockMgr::Initialize()
     m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_needed_good_blk_start);
     m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &m_needed_good_blk_size);
     if (uint64_t{m_needed_good_blk_start} + m_needed_good_blk_size > m_dev_blocks)
-        return m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, __LINE__, SOURCE,
+        return m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, ThisLine(), SOURCE,
                                             "NeededGoodBlock area exceeds device size.");
 
     m_prog_spare = 1;
@@ -85,7 +85,7 @@ void BadBlockMgr::ReportSpareAreaSetting() const
 void BadBlockMgr::RequireInitialized() const
 {
     if (!m_initialized)
-        m_flashapi_p->ExceptionThrow(ALG_ERROR_ASSERT, __LINE__, SOURCE, "not intialized");
+        m_flashapi_p->ExceptionThrow(ALG_ERROR_ASSERT, ThisLine(), SOURCE, "not intialized");
 }
 
 void BadBlockMgr::NewDevicesNotify()
@@ -180,9 +180,9 @@ void BadBlockMgr::PostSocketSummary(uint32_t socket) const
 uint32_t BadBlockMgr::GetBadBlockTable(uint32_t nDUT, uint32_t** pBBTable)
 {
     if (pBBTable == nullptr)
-        ExcErrorMsg(ALG_ERROR_ASSERT, __LINE__, SOURCE, "assert failed: pBBTable != NULL");
+        ExcErrorMsg(ALG_ERROR_ASSERT, ThisLine(), SOURCE, "assert failed: pBBTable != NULL");
     if (nDUT >= MAX_SOCKET_NUM)
-        ExcErrorMsg(ALG_ERROR_ASSERT, __LINE__, SOURCE, "assert failed: nDUT < MAX_SOCKET_NUM");
+        ExcErrorMsg(ALG_ERROR_ASSERT, ThisLine(), SOURCE, "assert failed: nDUT < MAX_SOCKET_NUM");
 
     m_bb_scratch.Fill(0);
     for (uint32_t i = 0; i < m_bb_listed[nDUT]; ++i)
@@ -207,7 +207,7 @@ void BadBlockMgr::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
     mode = DATA_MODE_GANG;
     if (block >= m_img_blocks || page >= m_pages_per_blk ||
         (block >= NumBlocksProgGet() && block >= NumBlocksReadGet()))
-        return m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
+        return m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, ThisLine(), SOURCE, nullptr);
     std::fill_n(data, MAX_SOCKET_NUM, PageInWindow(block, page, window));
 }
 
@@ -221,7 +221,7 @@ bool BadBlockMgr::WindowHolds(uint32_t block, uint32_t page, const ImagePageInfo
 uint8_t* BadBlockMgr::PageInWindow(uint32_t block, uint32_t page, const ImagePageInfo& window) const
 {
     if (!WindowHolds(block, page, window))
-        m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, SOURCE, nullptr);
+        m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, ThisLine(), SOURCE, nullptr);
     return window.beg_data_p +
            (static_cast<uint32_t>(ImageOffset(block, page)) - window.beg_offset);
 }
@@ -247,7 +247,7 @@ void BadBlockMgr::BlockNumTranslate_Skip(uint32_t block, uint32_t phys[MAX_SOCKE
 void BadBlockMgr::BBMgr_SwapEndian(uint8_t* source, uint32_t bytes, uint8_t* destination,
                                    uint8_t width)
 {
-    const auto fail = [&](uint16_t line, const char* message) {
+    const auto fail = [&](SourceLine line, const char* message) {
         m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, line, SOURCE, message);
     };
     const uint32_t bits = width != 0 ? width : m_data_width;
@@ -256,11 +256,11 @@ void BadBlockMgr::BBMgr_SwapEndian(uint8_t* source, uint32_t bytes, uint8_t* des
         bytes = m_page_sz_bytes;
 
     if (source == nullptr)
-        return fail(__LINE__, "wrong parameters 1\n");
+        return fail(ThisLine(), "wrong parameters 1\n");
     if (bits != 8 && bits != 16 && bits != 32)
-        return fail(__LINE__, "wrong parameters 2\n");
+        return fail(ThisLine(), "wrong parameters 2\n");
     if (bytes % unit != 0)
-        return fail(__LINE__, "wrong parameters A\n");
+        return fail(ThisLine(), "wrong parameters A\n");
 
     if (destination == nullptr)
         destination = source;
@@ -274,7 +274,7 @@ void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* destination, const uint16_t* sourc
 {
     const uint32_t bits = width != 0 ? width : m_data_width;
     if (bits != 8 && bits != 16)
-        return m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, __LINE__, SOURCE,
+        return m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, ThisLine(), SOURCE,
                                             "BBTable_Flexmemcpy Error\n");
     if (words == 0)
         words = m_mainarea_sz_words + m_spare_sz_words;
@@ -286,7 +286,7 @@ void BadBlockMgr::BBTable_Flexmemcpy(uint8_t* destination, const uint16_t* sourc
     }
 }
 
-int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line,
+int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, SourceLine line,
                                    const char* file) const
 {
     const int found = m_flashapi_p->SFValueGet(name, value);
@@ -300,7 +300,7 @@ uint32_t BadBlockMgr::UserDataSizeCheck(uint32_t maximum) const
 {
     const auto require = [&](uint64_t provided, uint32_t allowed, const char* failure) {
         if (provided > allowed)
-            m_flashapi_p->ExceptionThrow(ALG_ERROR_IMAGE_SIZE, __LINE__, SOURCE,
+            m_flashapi_p->ExceptionThrow(ALG_ERROR_IMAGE_SIZE, ThisLine(), SOURCE,
                                          Text("%s (%d bytes provided, %d bytes max)", failure,
                                               static_cast<uint32_t>(provided), allowed));
     };

@@ -208,7 +208,8 @@ public:
     static constexpr uint32_t SocketNumChange(uint32_t n) { return MAX_SOCKET_NUM + 1 - n; }
 
     // Reads a setting that the job must have: error 553 at the caller's line and file without it.
-    int SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file) const;
+    int SFValueGetPrivate(const char* name, uint32_t* value, SourceLine line,
+                          const char* file) const;
 
     // Error 41 when the image exceeds the device, the die or `maximum`; answers its size in bytes.
     uint32_t UserDataSizeCheck(uint32_t maximum) const;
@@ -291,7 +292,7 @@ protected:
     static constexpr uint32_t LAST_SECTOR_MARK_OFFSET = 48;
     // For constructors: "Bad Block Marker Offset" = 1 moves the mark there; 553 unless the main
     // area has 2048 words.
-    void MoveMarkOnRequest(uint32_t offset, SourceLine line = CALLER);
+    void MoveMarkOnRequest(uint32_t offset, SourceLine line = ThisLine());
 
     // The checks of the base's BadBlocksReadNotify. True when they leave no socket.
     enum class Block0 { MustBeGood, MayBeBad };

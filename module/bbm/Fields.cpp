@@ -45,7 +45,7 @@ uint32_t GetBe(ConstBytes field)
 void RequireInside(ConstBytes buffer, size_t offset, size_t size)
 {
     if (offset > buffer.size() || size > buffer.size() - offset)
-        ExcErrorMsg(ALG_ERROR_SETUP, __LINE__, "Fields", "Field lies outside its buffer.");
+        ExcErrorMsg(ALG_ERROR_SETUP, ThisLine(), "Fields", "Field lies outside its buffer.");
 }
 
 } // namespace

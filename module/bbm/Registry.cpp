@@ -94,7 +94,7 @@ int BadBlockMgr::GetAllBBSchemes()
     append(Text("Registered Bad Blocking schemes are:\n"));
     for (const QueryFunction fpQuery : Entries()) {
         if (fpQuery == nullptr)
-            ExcErrorMsg(ALG_ERROR_ASSERT, __LINE__, SOURCE, "assert failed: fpQuery!=NULL");
+            ExcErrorMsg(ALG_ERROR_ASSERT, ThisLine(), SOURCE, "assert failed: fpQuery!=NULL");
         append(ListingLine(fpQuery));
         if (length >= LISTING_PIECE)
             flush();
@@ -107,7 +107,7 @@ int BadBlockMgr::GetAllBBSchemes()
 BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* setting_name)
 {
     FlashProgAPI& api = *params->flash_api_p;
-    const auto fail = [&](uint16_t line, const char* message) -> BadBlockMgr* {
+    const auto fail = [&](SourceLine line, const char* message) -> BadBlockMgr* {
         api.ExceptionThrow(ALG_ERROR_SETUP, line, SOURCE, message);
         return nullptr;
     };
@@ -116,20 +116,20 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, const char* settin
         setting_name = m_spec_func_BB_type;
     uint32_t id = 0;
     if (!api.SFValueGet(setting_name, &id))
-        return fail(__LINE__, Text("Missing parameter: %s", setting_name));
+        return fail(ThisLine(), Text("Missing parameter: %s", setting_name));
 
     QueryFunction query = nullptr;
     if (!GetBBSchemeCallBack(static_cast<int>(id), &query))
-        return fail(__LINE__, Text("Unsupported %s ID=0x%2X", setting_name, id));
+        return fail(ThisLine(), Text("Unsupported %s ID=0x%2X", setting_name, id));
 
     const char* name = nullptr;
     if (!BBSchemeGetName(query, &name))
-        return fail(__LINE__, "Error querying BadBlocking Scheme");
+        return fail(ThisLine(), "Error querying BadBlocking Scheme");
     api.EvtLogPost(Text("Bad blocking scheme = %s", name));
 
     BadBlockMgr* scheme = nullptr;
     if (!BBSchemeContruct(query, params, &scheme))
-        return fail(__LINE__, "Error constructing BadBlocking Scheme");
+        return fail(ThisLine(), "Error constructing BadBlocking Scheme");
     return scheme;
 }
 

@@ -10,13 +10,10 @@
 #include "module/frame/FirmwareBuffer.h"
 #include "module/frame/Text.h"
 #include "module/include/FlashProgAPI.h"
+#include "module/include/SourceLine.h"
 
 #include <cstdint>
 #include <optional>
-
-// The line that an error names. As a default argument, CALLER is the line of the call.
-enum class SourceLine : uint16_t {};
-#define CALLER static_cast<SourceLine>(__builtin_LINE())
 
 // What the firmware is told about a socket whose bad blocks break a rule.
 struct FailReport {
@@ -43,20 +40,20 @@ public:
     std::optional<uint32_t> FindSetting(const char* name) const;
     uint32_t Setting(const char* name, uint32_t preset = 0) const;
     // 553 for an absent one: "Missing parameter" and its name, or the scheme's own message.
-    uint32_t RequiredSetting(const char* name, SourceLine line = CALLER) const;
+    uint32_t RequiredSetting(const char* name, SourceLine line = ThisLine()) const;
     uint32_t RequiredSetting(const char* name, const char* if_absent,
-                             SourceLine line = CALLER) const;
+                             SourceLine line = ThisLine()) const;
     const char* TextSetting(const char* name) const; // null when absent
 
     // --- Errors: they end the job on all sockets, and name the scheme's registered file ---
 
     [[noreturn]] void Raise(ALG_ERROR_E code, const char* message = nullptr,
-                            SourceLine line = CALLER) const;
+                            SourceLine line = ThisLine()) const;
     void Require(bool holds, const char* message, ALG_ERROR_E code = ALG_ERROR_SETUP,
-                 SourceLine line = CALLER) const;
-    void RequireInRange(bool holds, SourceLine line = CALLER) const; // 40, without a message
+                 SourceLine line = ThisLine()) const;
+    void RequireInRange(bool holds, SourceLine line = ThisLine()) const; // 40, without a message
     // 32. The message is the whole text, "assert failed: ...".
-    void Assert(bool holds, const char* message, SourceLine line = CALLER) const;
+    void Assert(bool holds, const char* message, SourceLine line = ThisLine()) const;
 
     // --- The event log; the debug console is dbgprintf ---
 
@@ -95,7 +92,7 @@ public:
     // 553 with the message when the firmware refuses.
     template <typename T>
     FirmwareBuffer<T> Allocate(uint64_t count, const T& fill = T{}, const char* refusal = NO_MEMORY,
-                               SourceLine line = CALLER) const
+                               SourceLine line = ThisLine()) const
     {
         FirmwareBuffer<T> buffer(*m_flashapi_p, count, fill);
         Require(static_cast<bool>(buffer), refusal, ALG_ERROR_SETUP, line);
@@ -103,11 +100,11 @@ public:
     }
 
     // The first bytes of the firmware's scratch area; 545 when it is smaller.
-    Bytes WorkSpace(uint64_t bytes, SourceLine line = CALLER) const;
+    Bytes WorkSpace(uint64_t bytes, SourceLine line = ThisLine()) const;
 
     // 552 when the image ends before the buffer is full.
-    void ReadImage(uint64_t offset, Bytes buffer, SourceLine line = CALLER) const;
-    uint32_t ReadImageLe32(uint64_t offset, SourceLine line = CALLER) const;
+    void ReadImage(uint64_t offset, Bytes buffer, SourceLine line = ThisLine()) const;
+    uint32_t ReadImageLe32(uint64_t offset, SourceLine line = ThisLine()) const;
     // What lies past the image's end reads as erased. Answers the bytes that the image had.
     uint32_t ReadImagePadded(uint64_t offset, Bytes buffer) const;
 

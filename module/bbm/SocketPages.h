@@ -8,7 +8,7 @@ public:
     SocketPages() = default;
     // `count` erased pages per socket. 553 with the message when there is no memory.
     explicit SocketPages(const BadBlockMgr& scheme, uint32_t count = 1,
-                         const char* refusal = SchemeKit::NO_MEMORY, SourceLine line = CALLER)
+                         const char* refusal = SchemeKit::NO_MEMORY, SourceLine line = ThisLine())
         : m_page_bytes(scheme.PageBytes()), m_count(count),
           m_bytes(scheme.Allocate(uint64_t{m_page_bytes} * count * MAX_SOCKET_NUM, ERASED_BYTE,
                                   refusal, line))

@@ -56,7 +56,7 @@ void Switch(Address address, uint16_t bit, bool on)
     Modify16(address, bit, on ? bit : 0);
 }
 
-void Raise(ALG_ERROR_E code, uint16_t line, const char* message = nullptr)
+void Raise(ALG_ERROR_E code, SourceLine line, const char* message = nullptr)
 {
     LM_Phapi::ExceptionThrow(code, line, "LM_Phapi", message);
 }
@@ -118,7 +118,7 @@ void LM_Phapi::DetectBoard()
         m_BoardType = BOARD_FPGA_ON_CS0;
     } else {
         m_BoardType = BOARD_UNKNOWN;
-        return Raise(ALG_ERROR_BOARD, 240, "unable to determine Controller Board type");
+        return Raise(ALG_ERROR_BOARD, FrozenLine(240), "unable to determine Controller Board type");
     }
     const Address options = MemoryController(m_BoardType == BOARD_FPGA_ON_CS3 ? OR3 : OR0);
     m_DefaultWS = (Read32(options) & OR_WAIT_STATES) >> OR_WAIT_STATES_SHIFT;
@@ -127,9 +127,9 @@ void LM_Phapi::DetectBoard()
 void LM_Phapi::SetFPGAAccessWS(int ws)
 {
     if (m_BoardType == BOARD_UNKNOWN)
-        return Raise(ALG_ERROR_BOARD, 291, "unknown Controller Board type");
+        return Raise(ALG_ERROR_BOARD, FrozenLine(291), "unknown Controller Board type");
     if (ws < DEFAULT_WAIT_STATES || ws > MAX_WAIT_STATES)
-        return Raise(ALG_ERROR_ARG_RANGE, 298);
+        return Raise(ALG_ERROR_ARG_RANGE, FrozenLine(298));
 
     const uint32_t count = ws == DEFAULT_WAIT_STATES ? m_DefaultWS : static_cast<uint32_t>(ws);
     const Address options = MemoryController(m_BoardType == BOARD_FPGA_ON_CS3 ? OR3 : OR0);
@@ -172,7 +172,7 @@ bool LM_Phapi::ActiveReadSocketGet(uint16_t& socket) const
 void LM_Phapi::SetGangSktMode(uint16_t mask) const
 {
     if (mask > ALL_SOCKETS)
-        return Raise(ALG_ERROR_ARG_RANGE, 438);
+        return Raise(ALG_ERROR_ARG_RANGE, FrozenLine(438));
     Switch(m_SktModeReg_p, SINGLE_SOCKET, false);
     Modify16(m_DutSelReg_p, ENABLED_DUTS, mask << ENABLED_DUTS_SHIFT);
 }
@@ -180,7 +180,7 @@ void LM_Phapi::SetGangSktMode(uint16_t mask) const
 void LM_Phapi::SetSingleSktMode(uint16_t dut) const
 {
     if (dut > MAX_SOCKET_NUM)
-        return Raise(ALG_ERROR_ARG_RANGE, 402);
+        return Raise(ALG_ERROR_ARG_RANGE, FrozenLine(402));
     Switch(m_SktModeReg_p, SINGLE_SOCKET, true);
     uint16_t selection = 0;
     if (dut != 0)

@@ -65,13 +65,13 @@ void LM_Phapi::StartUp()
 void* LM_Phapi::AlignedBufGet(size_t size, size_t alignment)
 {
     if (pPSCurPtrNum == POOL_BUFFERS) {
-        ExceptionThrow(ALG_ERROR_POOL, 136, SOURCE, "too many elements allocated");
+        ExceptionThrow(ALG_ERROR_POOL, FrozenLine(136), SOURCE, "too many elements allocated");
         return nullptr;
     }
     size = std::max<size_t>(size, 1);
     const size_t start = RoundUp(pPsElements[pPSCurPtrNum], alignment);
     if (start > POOL_BYTES || size > POOL_BYTES - start) {
-        ExceptionThrow(ALG_ERROR_POOL, 153, SOURCE,
+        ExceptionThrow(ALG_ERROR_POOL, FrozenLine(153), SOURCE,
                        Text("unable to alloc %d bytes", static_cast<int>(size)));
         return nullptr;
     }
@@ -116,9 +116,10 @@ void LM_Phapi::SocketFailStatusSet(AlgorithmTypes::DEV_OP_E op, uint8_t mask, ui
 void LM_Phapi::SocketFailStatusGet(int nDUT, AlgorithmTypes::DEV_OP_E& op, uint64_t& status) const
 {
     if (nDUT < 0)
-        return ExceptionThrow(ALG_ERROR_ASSERT, 880, SOURCE, "assert failed: nDUT>=0");
+        return ExceptionThrow(ALG_ERROR_ASSERT, FrozenLine(880), SOURCE, "assert failed: nDUT>=0");
     if (nDUT >= static_cast<int>(MAX_SOCKET_NUM))
-        return ExceptionThrow(ALG_ERROR_ASSERT, 881, SOURCE, "assert failed: nDUT<MAX_SOCKET_NUM");
+        return ExceptionThrow(ALG_ERROR_ASSERT, FrozenLine(881), SOURCE,
+                              "assert failed: nDUT<MAX_SOCKET_NUM");
     op = m_SktFailStatus[nDUT].op;
     status = m_SktFailStatus[nDUT].status;
 }

@@ -47,30 +47,30 @@ public:
     using FlashAlg::Read;
     using FlashAlg::Verify;
 
-    int Program(ImagePageInfo&) override { return Refuse(60); }
-    int Verify(ImagePageInfo&) override { return Refuse(74); }
-    int VerifySecProt() override { return Refuse(90); }
-    int Read(ImagePageInfo&) override { return Refuse(81); }
-    virtual int ReadSecProt() { return Refuse(96); }
+    int Program(ImagePageInfo&) override { return Refuse(FrozenLine(60)); }
+    int Verify(ImagePageInfo&) override { return Refuse(FrozenLine(74)); }
+    int VerifySecProt() override { return Refuse(FrozenLine(90)); }
+    int Read(ImagePageInfo&) override { return Refuse(FrozenLine(81)); }
+    virtual int ReadSecProt() { return Refuse(FrozenLine(96)); }
 
-    void PowerUp() override { Refuse(27); }
-    void PowerDown() override { Refuse(33); }
-    bool IDCheck() override { return Refuse(39, 0) != 0; }
-    int BlankCheck() override { return Refuse(46); }
-    int Erase() override { return Refuse(53); }
-    int Protect() override { return Refuse(67); }
-    int Function1(void*, int) override { return Refuse(133, 0); }
-    int Function2(void*, int) override { return Refuse(142, 0); }
-    int Function3(void*, int) override { return Refuse(151, 0); }
-    int Op1(void*, int) override { return Refuse(160, 0); }
-    int Op2(void*, int) override { return Refuse(169, 0); }
-    int Op3(void*, int) override { return Refuse(178, 0); }
-    int EraseBlock(int) override { return Refuse(108, 0); }
-    int ProgramBlock(int) override { return Refuse(116, 0); }
-    int ProtectBlock(int) override { return Refuse(124, 0); }
+    void PowerUp() override { Refuse(FrozenLine(27)); }
+    void PowerDown() override { Refuse(FrozenLine(33)); }
+    bool IDCheck() override { return Refuse(FrozenLine(39), 0) != 0; }
+    int BlankCheck() override { return Refuse(FrozenLine(46)); }
+    int Erase() override { return Refuse(FrozenLine(53)); }
+    int Protect() override { return Refuse(FrozenLine(67)); }
+    int Function1(void*, int) override { return Refuse(FrozenLine(133), 0); }
+    int Function2(void*, int) override { return Refuse(FrozenLine(142), 0); }
+    int Function3(void*, int) override { return Refuse(FrozenLine(151), 0); }
+    int Op1(void*, int) override { return Refuse(FrozenLine(160), 0); }
+    int Op2(void*, int) override { return Refuse(FrozenLine(169), 0); }
+    int Op3(void*, int) override { return Refuse(FrozenLine(178), 0); }
+    int EraseBlock(int) override { return Refuse(FrozenLine(108), 0); }
+    int ProgramBlock(int) override { return Refuse(FrozenLine(116), 0); }
+    int ProtectBlock(int) override { return Refuse(FrozenLine(124), 0); }
 
 private:
-    int Refuse(uint16_t line, int result = ALG_RESULT_NOT_SUPPORTED)
+    int Refuse(SourceLine line, int result = ALG_RESULT_NOT_SUPPORTED)
     {
         m_FlashAPI_p->ExceptionThrow(ALG_ERROR_NOT_SUPPORTED, line, "include/FlashAlg64", nullptr);
         return result;

@@ -4,6 +4,7 @@
 
 #include "module/include/AlgorithmTypes.h"
 #include "module/include/Pins.h"
+#include "module/include/SourceLine.h"
 #include "platform/registers.h"
 
 #include <cstdint>

@@ -77,18 +77,18 @@ void NANDHardwareAPI::ReadBitErrorSettings()
     } else {
         m_ErrBitsAllowedPerSector = 0;
         return Raise(
-            ALG_ERROR_SETUP, 303,
+            ALG_ERROR_SETUP, FrozenLine(303),
             "!!!!!System or FPGA or 16bits can't support Error Bits for Sector, DISABLED IT!!!!!\n");
     }
 
     m_SectorStructure = ByteSetting(*m_FlashAPI_p, "sector structure for error bits");
     if (m_ErrBitsAllowedPerSector != 0) {
-        CheckSectorStructure(335);
+        CheckSectorStructure(FrozenLine(335));
         dbgprintf("%s", SECTOR_STRUCTURES[m_SectorStructure].description);
     }
 }
 
-void NANDHardwareAPI::CheckSectorStructure(uint16_t line) const
+void NANDHardwareAPI::CheckSectorStructure(SourceLine line) const
 {
     if (m_SectorStructure >= std::size(SECTOR_STRUCTURES))
         Raise(ALG_ERROR_SETUP, line,
@@ -110,7 +110,7 @@ uint32_t NANDHardwareAPI::GetBitErrStatus(std::span<SectorBitErrors> counts, uin
         return status;
 
     dbgprintf("dwErrBRegValue = 0x%X\n", status);
-    CheckSectorStructure(2808);
+    CheckSectorStructure(FrozenLine(2808));
     for (uint32_t k = 0; k < MAX_RECORDS && unplaced > 0; ++k) {
         const uint32_t record = Read32(m_ERRB_RECORD_p + k * WORD_BYTES);
         dbgprintf("ErrBRecord = 0x%X\n", record);

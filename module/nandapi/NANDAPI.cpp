@@ -133,7 +133,7 @@ void NANDHardwareAPI::RecogniseStandardEngine()
         m_FlashAPI_p->EvtLogPost(
             Text("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n",
                  m_FpgaVersion));
-        return Raise(ALG_ERROR_SETUP, 218, "wrong FPGA version");
+        return Raise(ALG_ERROR_SETUP, FrozenLine(218), "wrong FPGA version");
     }
     m_FlashAPI_p->EvtLogPost(Text("Using standard FPGA (0x%X)\n", m_FpgaVersion));
 }
@@ -146,7 +146,7 @@ void NANDHardwareAPI::RecogniseAcceleratedEngine()
     if (m_FpgaVersion == VERSION_ACCELERATED_RECORDS)
         m_ERRB_RECORD_p = Window() + window::ERRB_RECORDS;
     else if (m_FpgaRevision < OLDEST_ACCELERATED_REVISION)
-        return RejectObsoleteRevision(m_FpgaRevision, 247);
+        return RejectObsoleteRevision(m_FpgaRevision, FrozenLine(247));
     m_bSpeedUp = true;
 }
 
@@ -162,7 +162,7 @@ void NANDHardwareAPI::RecogniseTurboWeaveEngine()
     if (m_FpgaVersion == VERSION_TW_RECORDS)
         m_ERRB_RECORD_p = Window() + window::ERRB_RECORDS;
     else if (m_TwRevision < OLDEST_TW_REVISION)
-        return RejectObsoleteRevision(m_TwRevision, 268);
+        return RejectObsoleteRevision(m_TwRevision, FrozenLine(268));
 
     static_assert(
         window::TW_PAGE_RAM_SECOND_HALF - window::TW_PAGE_RAM == TW_PAGE_RAM_SIZE / 2,
@@ -171,7 +171,7 @@ void NANDHardwareAPI::RecogniseTurboWeaveEngine()
     m_FPGA_BRAM3_p = Window() + window::TW_PAGE_RAM_SECOND_HALF;
 }
 
-void NANDHardwareAPI::RejectObsoleteRevision(uint8_t revision, uint16_t line) const
+void NANDHardwareAPI::RejectObsoleteRevision(uint8_t revision, SourceLine line) const
 {
     const Text message("obsolete FPGA revision 0x%X", revision);
     dbgprintf("%s\n", message.c_str());
@@ -208,7 +208,8 @@ void NANDHardwareAPI::SetFPGADefaults()
          {SM_COUNT_REG, m_SM_START_ADDR_REG, m_SM_SWITCH_DATA_REG, m_SM_SWITCH_STROBE_REG,
           m_SM_SWITCH_ADX_REG, m_SM_PIN_MUX_REG, m_SM_START_ADDR_REG}) {
         if (Read32(address) != 0)
-            ExcErrorMsg(ALG_ERROR_ASSERT, 1778, SOURCE, "SetFPGADefaults: Register reset fail");
+            ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1778), SOURCE,
+                        "SetFPGADefaults: Register reset fail");
     }
 }
 
@@ -230,13 +231,13 @@ void NANDHardwareAPI::RestoreHWDefaults()
     }
 }
 
-void NANDHardwareAPI::ExceptionThrow(uint32_t code, uint16_t line, const char* file,
+void NANDHardwareAPI::ExceptionThrow(uint32_t code, SourceLine line, const char* file,
                                      const char* message) const
 {
     m_FlashAPI_p->ExceptionThrow(code, line, file, message);
 }
 
-void NANDHardwareAPI::Raise(ALG_ERROR_E code, uint16_t line, const char* message) const
+void NANDHardwareAPI::Raise(ALG_ERROR_E code, SourceLine line, const char* message) const
 {
     ExceptionThrow(code, line, SOURCE, message);
 }

@@ -72,7 +72,8 @@ public:
     void RestoreHWDefaults();
     void FPGARegisterTest();
     void FPGATest_BRAM();
-    void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message) const;
+    void ExceptionThrow(uint32_t code, SourceLine line, const char* file,
+                        const char* message) const;
 
     // ---- Pins
 
@@ -173,14 +174,14 @@ private:
     static constexpr uint16_t EVERY_SOCKET_OWN_DATA = 0xFFFF; // m_DUT_DATA_EN_REG
     static constexpr uint16_t MODE_COMPARE_OWN_DATA = 0x0008; // m_MODE_REG
 
-    void Raise(ALG_ERROR_E code, uint16_t line, const char* message = nullptr) const;
+    void Raise(ALG_ERROR_E code, SourceLine line, const char* message = nullptr) const;
 
     void FetchRegisterAddresses();
     void RecogniseEngine();
     void RecogniseStandardEngine();
     void RecogniseAcceleratedEngine();
     void RecogniseTurboWeaveEngine();
-    void RejectObsoleteRevision(uint8_t revision, uint16_t line) const;
+    void RejectObsoleteRevision(uint8_t revision, SourceLine line) const;
     Address Window() const;
     bool HasSecondBlockRam() const;
 
@@ -189,7 +190,7 @@ private:
     void RouteWriteStrobe(PIN_NAME_E we);
     void RouteLatchLines(PIN_NAME_E ale, PIN_NAME_E cle);
     void RouteToSequencer(PIN_NAME_E pin);
-    void AssertExtPinsSupported(uint16_t line) const;
+    void AssertExtPinsSupported(SourceLine line) const;
 
     void LatchCycle(uint32_t latch, uint8_t byte);
     void LoadSocketData(const SocketUnits& units);
@@ -200,11 +201,11 @@ private:
     uint16_t CompareCountingBits(const uint8_t* expected, uint32_t n, int32_t allowed,
                                  uint32_t* firstFail, int32_t* counts);
     void ReadBitErrorSettings();
-    void CheckSectorStructure(uint16_t line) const;
+    void CheckSectorStructure(SourceLine line) const;
     uint32_t UnitBytes() const { return m_BusWidth / 8; }
 
     uint32_t SelectBusWidth(uint32_t width);
-    void WriteVerified(Address address, uint32_t value, uint16_t line, const char* message);
+    void WriteVerified(Address address, uint32_t value, SourceLine line, const char* message);
     void SetBusyPollDelay(uint32_t microseconds);
     void SelectSlot(uint32_t units, bool second);
     void StartProgram();

@@ -106,7 +106,7 @@ void NANDHardwareAPI::InitLegacyPins(PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E al
     m_AdxSwitchMask = LEGACY_LATCH_LINES | LEGACY_STROBE_LINES;
 
     if (we != LEGACY_WE || oe != LEGACY_OE || ale != LEGACY_ALE || cle != LEGACY_CLE)
-        Raise(ALG_ERROR_ASSERT, 622);
+        Raise(ALG_ERROR_ASSERT, FrozenLine(622));
 }
 
 void NANDHardwareAPI::RouteReadStrobe(PIN_NAME_E oe)
@@ -117,7 +117,7 @@ void NANDHardwareAPI::RouteReadStrobe(PIN_NAME_E oe)
         Modify16(m_PIN_ROUTE_REG, ROUTE_OE_FIELD, ROUTE_OE_TO_ADX27);
         RouteToSequencer(oe);
     } else {
-        Raise(ALG_ERROR_NOT_SUPPORTED, 647, "unsupported setting for OE pin");
+        Raise(ALG_ERROR_NOT_SUPPORTED, FrozenLine(647), "unsupported setting for OE pin");
     }
 }
 
@@ -129,7 +129,7 @@ void NANDHardwareAPI::RouteWriteStrobe(PIN_NAME_E we)
         Modify16(m_PIN_ROUTE_REG, ROUTE_WE_FIELD, ROUTE_WE_TO_ADX26);
         RouteToSequencer(we);
     } else {
-        Raise(ALG_ERROR_NOT_SUPPORTED, 667, "unsupported setting for WE pin");
+        Raise(ALG_ERROR_NOT_SUPPORTED, FrozenLine(667), "unsupported setting for WE pin");
     }
 }
 
@@ -138,12 +138,12 @@ void NANDHardwareAPI::RouteLatchLines(PIN_NAME_E ale, PIN_NAME_E cle)
 {
     m_AleMask = GetAdxRegValue(ale);
     if (m_bSpeedUp ? ale != PIN_ADX18 && ale != PIN_ADX28 && ale != PIN_ADX30 : m_AleMask == 0)
-        return Raise(ALG_ERROR_NOT_SUPPORTED, m_bSpeedUp ? 709 : 677,
+        return Raise(ALG_ERROR_NOT_SUPPORTED, FrozenLine(m_bSpeedUp ? 709 : 677),
                      "unsupported setting for ALE pin");
 
     m_CleMask = GetAdxRegValue(cle);
     if (m_bSpeedUp ? cle != PIN_ADX17 && cle != PIN_ADX29 : m_CleMask == 0)
-        return Raise(ALG_ERROR_NOT_SUPPORTED, m_bSpeedUp ? 727 : 683,
+        return Raise(ALG_ERROR_NOT_SUPPORTED, FrozenLine(m_bSpeedUp ? 727 : 683),
                      "unsupported setting for CLE pin");
 
     if (m_bSpeedUp) {
@@ -168,10 +168,10 @@ void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level)
     else if (level == PIN_LEVEL_HIGH)
         Switch32(m_CTRL_REG, ALL_SOCKETS, true);
     else
-        Raise(ALG_ERROR_SETUP, 481);
+        Raise(ALG_ERROR_SETUP, FrozenLine(481));
 }
 
-void NANDHardwareAPI::AssertExtPinsSupported(uint16_t line) const
+void NANDHardwareAPI::AssertExtPinsSupported(SourceLine line) const
 {
     if (!IsDUTSpecificCESupported())
         ExcErrorMsg(ALG_ERROR_ASSERT, line, SOURCE,
@@ -180,12 +180,12 @@ void NANDHardwareAPI::AssertExtPinsSupported(uint16_t line) const
 
 void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t socketMask)
 {
-    AssertExtPinsSupported(395);
+    AssertExtPinsSupported(FrozenLine(395));
     const ExternalPin* external = std::ranges::find(EXTERNAL_PINS, pin, &ExternalPin::pin);
     if (external == std::end(EXTERNAL_PINS))
-        return Raise(ALG_ERROR_ARG_RANGE, 406);
+        return Raise(ALG_ERROR_ARG_RANGE, FrozenLine(406));
     if (level != PIN_LEVEL_LOW && level != PIN_LEVEL_HIGH)
-        return Raise(ALG_ERROR_ARG_RANGE, 421);
+        return Raise(ALG_ERROR_ARG_RANGE, FrozenLine(421));
 
     const uint32_t sockets = socketMask & ALL_SOCKETS;
     Switch32(m_EXT_PIN_REG, sockets << external->shift, level == PIN_LEVEL_HIGH);
@@ -193,7 +193,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t socke
 
 void NANDHardwareAPI::ExtPinEnable(bool on)
 {
-    AssertExtPinsSupported(433);
+    AssertExtPinsSupported(FrozenLine(433));
     if (on) {
         // Every socket starts from the level that the pin has now, so that no line glitches.
         const uint16_t common = Read16(m_EXT_PIN_CFG_REG);

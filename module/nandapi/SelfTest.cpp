@@ -159,7 +159,7 @@ void NANDHardwareAPI::FPGARegisterTest()
     for (const TestedRegister& tested : registers)
         Write16(tested.address, tested.saved);
     if (code != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 2251, SOURCE,
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(2251), SOURCE,
                     Text("FPGARegisterTest failed - code %d\n", code));
     FPGATest_BRAM();
 }
@@ -171,7 +171,7 @@ void NANDHardwareAPI::FPGATest_BRAM()
     const FirmwareBuffer<uint32_t> buffer(*m_FlashAPI_p,
                                           page_ram ? PAGE_RAM_WORDS : 2 * BRAM_WORDS);
     if (!buffer)
-        ExcErrorMsg(ALG_ERROR_SETUP, 2270, SOURCE, "FPGATest_BRAM: not enough memory");
+        ExcErrorMsg(ALG_ERROR_SETUP, FrozenLine(2270), SOURCE, "FPGATest_BRAM: not enough memory");
 
     const std::span<uint32_t> all = buffer.span();
     const auto first = page_ram ? all : all.first(BRAM_WORDS);
@@ -188,6 +188,6 @@ void NANDHardwareAPI::FPGATest_BRAM()
     buffer.Fill(0);
     Store(every_ram);
     if (code != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 2430, SOURCE,
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(2430), SOURCE,
                     Text("Reset to solve: BRAM failed - code %d", code));
 }

@@ -88,13 +88,15 @@ void NANDHardwareAPI::SM_Clear()
     Write32(m_SM_START_ADDR_REG, 0);
 
     if ((Read32(m_SM_CTRL_REG) & SM_BUSY) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1718, SOURCE, "Clear: SM busy fail");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1718), SOURCE, "Clear: SM busy fail");
     if (Read32(m_SM_CTRL_REG) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1721, SOURCE, "Clear: SM reset failed");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1721), SOURCE, "Clear: SM reset failed");
     if (Read32(SM_COMP_Q_REG) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1724, SOURCE, "Clear: Compare result reset failed");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1724), SOURCE,
+                    "Clear: Compare result reset failed");
     if (Read32(m_ERRB_REG) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1727, SOURCE, "Clear: BitError result reset failed");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1727), SOURCE,
+                    "Clear: BitError result reset failed");
 }
 
 void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms)
@@ -104,8 +106,9 @@ void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms)
                             SelectBusWidth(parms->DataWidth) |
                             ((parms->WaitStates << CONFIG_WAIT_STATES_SHIFT) & CONFIG_WAIT_STATES);
     const uint32_t page_size = parms->PageSize & START_LENGTH;
-    WriteVerified(SM_COUNT_REG, config, 1532, "SM_COUNT_REG verify fail");
-    WriteVerified(m_SM_START_ADDR_REG, page_size, 1538, "m_SM_START_ADDR_REG verify fail");
+    WriteVerified(SM_COUNT_REG, config, FrozenLine(1532), "SM_COUNT_REG verify fail");
+    WriteVerified(m_SM_START_ADDR_REG, page_size, FrozenLine(1538),
+                  "m_SM_START_ADDR_REG verify fail");
 
     dbgprintf("NandAPI params: PageSize=%d\tNumAddrBytes=%d\tTwoByteReadCmd=%d\tWaitStates=%d\n",
               page_size, config & CONFIG_ADDRESS_CYCLES, (config & CONFIG_TWO_BYTE_READ) != 0,
@@ -120,7 +123,7 @@ uint32_t NANDHardwareAPI::SelectBusWidth(uint32_t width)
     m_BusWidth = static_cast<uint8_t>(width);
     const BusSetUp* bus = std::ranges::find(BUS_SET_UPS, width, &BusSetUp::width);
     if (bus == std::end(BUS_SET_UPS)) {
-        Raise(ALG_ERROR_ASSERT, 1524, "unsupported data width");
+        Raise(ALG_ERROR_ASSERT, FrozenLine(1524), "unsupported data width");
         return 0;
     }
     m_DataMask = bus->data_lines;
@@ -129,7 +132,7 @@ uint32_t NANDHardwareAPI::SelectBusWidth(uint32_t width)
     return bus->config;
 }
 
-void NANDHardwareAPI::WriteVerified(Address address, uint32_t value, uint16_t line,
+void NANDHardwareAPI::WriteVerified(Address address, uint32_t value, SourceLine line,
                                     const char* message)
 {
     Write32(address, value);
@@ -180,7 +183,7 @@ void NANDHardwareAPI::SM_ResetSwitchMask()
 void NANDHardwareAPI::TW_DataInputSel(int dataInput)
 {
     if (dataInput != DATA_INPUT_STREAM && dataInput != DATA_INPUT_CPU)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 2722, SOURCE, "assert failed: false");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(2722), SOURCE, "assert failed: false");
     Switch32(m_SM_CTRL_REG, SM_DATA_FROM_CPU, dataInput == DATA_INPUT_CPU);
 }
 
@@ -190,7 +193,7 @@ void NANDHardwareAPI::TW_SetBRAM_Mux(int bramMux)
     if (bramMux == BRAM_MUX_SEQUENCER)
         Switch32(m_MS_CTRL_REG, MS_BRAM_MUX_SEQUENCER, true);
     else if (bramMux != BRAM_MUX_RELEASED)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 2645, SOURCE, "assert failed: false");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(2645), SOURCE, "assert failed: false");
 }
 
 void NANDHardwareAPI::SM_SetNandAddr(const uint32_t words[SM_ADDRESS_WORDS], bool second)
@@ -286,7 +289,7 @@ uint8_t NANDHardwareAPI::SM_VerData_GetResult()
     result |= Read32(SM_COMP_Q_REG);
     if (result > UINT8_MAX) {
         dbgprintf("VerData_GetResult: SM_COMP_Q_REG return 0x%X\n", result);
-        Raise(ALG_ERROR_ASSERT, 2091, "VerData_GetResult: invalid SM_COMP_Q_REG");
+        Raise(ALG_ERROR_ASSERT, FrozenLine(2091), "VerData_GetResult: invalid SM_COMP_Q_REG");
     }
     return static_cast<uint8_t>(result);
 }

@@ -22,8 +22,9 @@ constexpr uint32_t ADDRESS_DONT_CARE = 0x7;
 
 constexpr struct {
     uint32_t flag;
-    uint16_t line;
-} STREAM_ERRORS[] = {{MS_ERROR_A, 2615}, {MS_ERROR_B, 2620}, {MS_ERROR_C, 2625}};
+    SourceLine line;
+} STREAM_ERRORS[] = {
+    {MS_ERROR_A, FrozenLine(2615)}, {MS_ERROR_B, FrozenLine(2620)}, {MS_ERROR_C, FrozenLine(2625)}};
 
 uint32_t PagesField(int pages)
 {
@@ -47,7 +48,7 @@ void NANDHardwareAPI::SD_MassStorageWaitDone()
 {
     for (uint32_t reads = 1; StreamIsBusy(); ++reads) {
         if (reads == STREAM_BUSY_READS)
-            return Raise(ALG_ERROR_SETUP, 2608);
+            return Raise(ALG_ERROR_SETUP, FrozenLine(2608));
     }
     for (const auto& error : STREAM_ERRORS) {
         if ((Read32(m_MS_CTRL_REG) & error.flag) != 0)
@@ -58,7 +59,7 @@ void NANDHardwareAPI::SD_MassStorageWaitDone()
 void NANDHardwareAPI::SD_MassStorageLoad(int pages)
 {
     if (StreamIsBusy())
-        return Raise(ALG_ERROR_SETUP, 2571);
+        return Raise(ALG_ERROR_SETUP, FrozenLine(2571));
     Modify32(m_MS_CTRL_REG, MS_PAGES, PagesField(pages) | MS_LOAD);
 }
 
@@ -85,17 +86,17 @@ int NANDHardwareAPI::TW_MassStorageGetCurrentBRAMBuffer() const
 void NANDHardwareAPI::TW_MassStorageSetBRAMAddr(uint32_t address)
 {
     if (StreamIsBusy())
-        return Raise(ALG_ERROR_SETUP, 2680, "SM_BUSY\n");
+        return Raise(ALG_ERROR_SETUP, FrozenLine(2680), "SM_BUSY\n");
     const uint32_t doubled = 2 * address;
     Write32(m_MS_BRAM_ADDR_REG, doubled);
 
     for (int i = 0; i < IDLE_CHECKS; ++i) {
         if (StreamIsBusy())
-            return Raise(ALG_ERROR_SETUP, 2693, Text("SM_BUSY: i=%03d\n", i));
+            return Raise(ALG_ERROR_SETUP, FrozenLine(2693), Text("SM_BUSY: i=%03d\n", i));
     }
     for (int i = 0; i < ADDRESS_CHECKS; ++i) {
         if ((Read32(m_MS_BRAM_ADDR_REG) & ~ADDRESS_DONT_CARE) != doubled)
-            return Raise(ALG_ERROR_SETUP, 2703, Text("i=%03d\n", i));
+            return Raise(ALG_ERROR_SETUP, FrozenLine(2703), Text("i=%03d\n", i));
     }
 }
 
@@ -103,7 +104,7 @@ void NANDHardwareAPI::TW_StartOp(AlgorithmTypes::DEV_OP_E op, uint32_t units, ui
                                  bool firstMode, bool setCount, bool second)
 {
     if ((Read32(m_SM_CTRL_REG) & SM_BUSY) != 0)
-        return Raise(ALG_ERROR_ASSERT, 1863, "TW_StartOp: SM is busy!");
+        return Raise(ALG_ERROR_ASSERT, FrozenLine(1863), "TW_StartOp: SM is busy!");
     if (setCount)
         SetStreamByteCount(units * UnitBytes());
 
@@ -121,9 +122,9 @@ void NANDHardwareAPI::TW_CopyBRAMBuffer(uint8_t* dst, uint32_t nBytes, uint32_t 
                                         bool setCount)
 {
     if (nBytes % WORD_BYTES != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1931, SOURCE, "assert failed: (nBytes%4)==0");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1931), SOURCE, "assert failed: (nBytes%4)==0");
     if (byteAddr % WORD_BYTES != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1932, SOURCE, "assert failed: (byte_addr%4)==0");
+        ExcErrorMsg(ALG_ERROR_ASSERT, FrozenLine(1932), SOURCE, "assert failed: (byte_addr%4)==0");
     if (setCount)
         SetStreamByteCount(nBytes);
 

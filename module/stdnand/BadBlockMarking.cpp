@@ -62,17 +62,17 @@ void StdNand::WriteNewBadBlock(uint32_t socket, uint32_t block)
 
 void StdNand::FillBadBlock()
 {
-    const auto zeros = TakeBuffer<uint8_t>(m_PageBytes, 0, __LINE__);
+    const auto zeros = TakeBuffer<uint8_t>(m_PageBytes, 0);
     WriteIntoBadBlocks(zeros.data(), ZEROED_PAGES, true);
 }
 
 void StdNand::MarkBadBlock()
 {
     if (m_MainWords != LARGE_PAGE_MAIN_WORDS)
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__,
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(),
               "MarkBadBlock() can only run with large page device!");
 
-    const auto page = TakeBuffer<uint8_t>(m_PageBytes, ERASED_BYTE, __LINE__);
+    const auto page = TakeBuffer<uint8_t>(m_PageBytes, ERASED_BYTE);
     for (const uint32_t offset : MARK_BYTES) {
         if (offset < page.size())
             page[offset] = 0;

@@ -186,7 +186,7 @@ void StdNand::PrintBadMarks(uint8_t sockets, uint32_t block, uint32_t page) cons
 
 void StdNand::ZeroMarkPages(uint32_t block, const uint32_t* die_blocks, uint8_t sockets)
 {
-    const auto zeros = TakeBuffer<uint8_t>(m_PageBytes, 0, __LINE__);
+    const auto zeros = TakeBuffer<uint8_t>(m_PageBytes, 0);
 
     // A small-page part would go on pointing at the spare area, and program from there.
     if (!IsLargePage())
@@ -205,7 +205,7 @@ bool StdNand::ExpectSpecialFlag() const
         return false;
     uint32_t flag = 0;
     if (!m_FlashAPI_p->SFValueGet("Special BB flag", &flag))
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__, "Cannot find Special BB mark");
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(), "Cannot find Special BB mark");
     SetCompare(static_cast<uint16_t>(flag));
     return true;
 }
@@ -263,7 +263,7 @@ int StdNand::GetRealBBMarkPage(int, int index)
 void StdNand::RequireDeviceBlock(uint32_t block) const
 {
     if (block >= m_DevBlocks)
-        Raise(ALG_ERROR_ASSERT, __LINE__, "assert failed: nBlockNum<m_DevBlocks");
+        Raise(ALG_ERROR_ASSERT, ThisLine(), "assert failed: nBlockNum<m_DevBlocks");
 }
 
 uint8_t StdNand::BadSockets(uint32_t block) const

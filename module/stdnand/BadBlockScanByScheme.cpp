@@ -60,7 +60,7 @@ void StdNand::ScanTablePages()
     FirmwareBuffer<uint16_t> buffers[MAX_SOCKET_NUM];
     uint16_t* pages[MAX_SOCKET_NUM] = {};
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-        buffers[s] = TakeBuffer<uint16_t>(m_PageWords, 0, __LINE__, "No enough memory allocated\n");
+        buffers[s] = TakeBuffer<uint16_t>(m_PageWords, 0, "No enough memory allocated\n");
         pages[s] = buffers[s].data();
     }
 
@@ -114,7 +114,7 @@ bool StdNand::ReadTablePage(int index, uint16_t* const* pages)
 void StdNand::ScanCheckPages(Scan& scan)
 {
     const auto take = [&](const char* message) {
-        return TakeBuffer<uint16_t>(m_PageWords, 0, __LINE__, message);
+        return TakeBuffer<uint16_t>(m_PageWords, 0, message);
     };
     const auto expected = take("NO enough memory for pcompdata\n");
     const auto masks = take("NO enough memory for pcompmask\n");

@@ -109,9 +109,8 @@ int StdNand::BlankCheck_SM()
     // The copy moves whole 32-bit words.
     constexpr uint32_t COPY_SLACK = 10;
     ArmBlankCheckSequencer();
-    m_NandAPI_p->CopyData2BRAM(
-        TakeBuffer<uint8_t>(m_PageBytes + COPY_SLACK, ERASED_BYTE, __LINE__).data(), false,
-        m_PageBytes);
+    m_NandAPI_p->CopyData2BRAM(TakeBuffer<uint8_t>(m_PageBytes + COPY_SLACK, ERASED_BYTE).data(),
+                               false, m_PageBytes);
     ArmBlankCheckSequencer();
 
     const int result = BlankCheckBlocks(steering, 0, pages, &StdNand::BlankCheckPage_SM);

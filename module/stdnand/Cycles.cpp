@@ -82,7 +82,7 @@ uint32_t StdNand::ColumnCycles() const
 uint32_t StdNand::AddressCycles() const
 {
     if (m_AleStyle < 0 || m_AleStyle >= std::ssize(ADDRESS_CYCLES))
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__, "m_AleStyle invalid");
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(), "m_AleStyle invalid");
     return ADDRESS_CYCLES[m_AleStyle];
 }
 

@@ -94,7 +94,7 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, const uint8_t* const* data,
                 "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
                 block, page, s, verdict.codes_evaluated);
         m_FlashAPI_p->EvtLogPost(message);
-        Raise(ALG_ERROR_SETUP, __LINE__, message);
+        Raise(ALG_ERROR_SETUP, ThisLine(), message);
     }
 }
 
@@ -121,5 +121,5 @@ void StdNand::CheckStandardMark(std::span<const uint8_t> spare, uint32_t block, 
         "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, m_BadBlkmarkOffset = %d\n",
         m_DataWidth, m_bUse8BitBadBlockMarking, adjusted_offset, m_BadBlkmarkOffset);
     m_FlashAPI_p->EvtLogPost(details);
-    Raise(ALG_ERROR_SETUP, __LINE__, details);
+    Raise(ALG_ERROR_SETUP, ThisLine(), details);
 }

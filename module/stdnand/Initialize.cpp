@@ -27,11 +27,11 @@ void StdNand::Initialize()
     m_bInitialized = false;
     dbgprintf("*******StdNand was built at %s*******************\n", BUILD_TIME);
     if (!m_PrimaryBadBlockInfo_p)
-        m_PrimaryBadBlockInfo_p =
-            TakeBuffer<uint8_t>(m_DevBlocks, 0, 1504, "No enough memory m_PrimaryBadBlockInfo_p");
+        m_PrimaryBadBlockInfo_p = TakeBuffer<uint8_t>(
+            m_DevBlocks, 0, "No enough memory m_PrimaryBadBlockInfo_p", FrozenLine(1504));
     if (!m_SecondaryBadBlockInfo_p)
-        m_SecondaryBadBlockInfo_p =
-            TakeBuffer<uint8_t>(m_DevBlocks, 0, 1513, "No enough memory m_SecondaryBadBlockInfo_p");
+        m_SecondaryBadBlockInfo_p = TakeBuffer<uint8_t>(
+            m_DevBlocks, 0, "No enough memory m_SecondaryBadBlockInfo_p", FrozenLine(1513));
 
     FlashAlg::Initialize();
     InitEngine();
@@ -48,7 +48,7 @@ void StdNand::Initialize()
     ReadVerifySettings();
 
     if (!m_NewBadBlockMarkData_p)
-        m_NewBadBlockMarkData_p = TakeBuffer<uint8_t>(m_PageBytes, ERASED_BYTE, __LINE__);
+        m_NewBadBlockMarkData_p = TakeBuffer<uint8_t>(m_PageBytes, ERASED_BYTE);
     m_NewBadBlockMarkData_p.Fill(ERASED_BYTE);
 
     SetUpFreePageTables();
@@ -70,7 +70,7 @@ void StdNand::InitEngine()
     if (m_NandAPI_p == nullptr)
         m_NandAPI_p = NANDHardwareAPI::CreateObj();
     if (m_NandAPI_p->Initialize(m_FlashAPI_p, m_bLegacyAdapter) != 0)
-        Raise(ALG_ERROR_INCOMPATIBLE, 1525, "NandAPI initialize failed");
+        Raise(ALG_ERROR_INCOMPATIBLE, FrozenLine(1525), "NandAPI initialize failed");
 }
 
 void StdNand::ReadMarkSettings()
@@ -174,7 +174,7 @@ void StdNand::BuildScheme()
         }
     }
     if (!m_bSchemeReady)
-        Raise(ALG_ERROR_SETUP, 1684, "Initialization failed");
+        Raise(ALG_ERROR_SETUP, FrozenLine(1684), "Initialization failed");
 }
 
 void StdNand::ReadErrorBitSettings()
@@ -194,10 +194,12 @@ void StdNand::ReadErrorBitSettings()
     const bool counts_wide =
         m_NandAPI_p->FpgaVersion() < FIRST_NAND_FPGA_VERSION || m_NandAPI_p->HasBitErrorRecords();
     if (m_PageErrorBitsAllowed > MAX_ERROR_BITS_NARROW && !counts_wide)
-        Raise(ALG_ERROR_SETUP, 1716, "Error bits allowed per page exceeds maximum of 14");
+        Raise(ALG_ERROR_SETUP, FrozenLine(1716),
+              "Error bits allowed per page exceeds maximum of 14");
     if (m_PageErrorBitsAllowed > MAX_ERROR_BITS_WIDE) {
         if (m_NandAPI_p->ErrBitsAllowedPerSector() == 0)
-            Raise(ALG_ERROR_SETUP, 1721, "Error bits allowed per page exceeds maximum of 254");
+            Raise(ALG_ERROR_SETUP, FrozenLine(1721),
+                  "Error bits allowed per page exceeds maximum of 254");
         m_FlashAPI_p->EvtLogPost("We don't check SF <Error bits allowed in one page>");
     }
 }
@@ -215,7 +217,7 @@ void StdNand::ReadJobSettings()
     m_bFill00InitialBB = Setting("Fill00 to Initial BB") != 0;
     if (m_bFill00InitialBB) {
         if (m_FlashAPI_p->JobTypeGet() != JOB_TYPE_PROGRAM)
-            Raise(ALG_ERROR_SETUP, 1752,
+            Raise(ALG_ERROR_SETUP, FrozenLine(1752),
                   "\"Fill00 to Initial BB\" can only be used in Program Job");
         dbgprintf(
             "For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
@@ -236,7 +238,7 @@ void StdNand::SetUpStatusReading()
 
 void StdNand::ReadVerifySettings()
 {
-    const auto accept = [&](const char* name, uint32_t value, bool valid, uint16_t line) {
+    const auto accept = [&](const char* name, uint32_t value, bool valid, SourceLine line) {
         m_FlashAPI_p->EvtLogPost(Text("%s=%d", name, value));
         if (!valid)
             Raise(ALG_ERROR_SETUP, line, Text("Unexpected setting for %s", name));
@@ -244,14 +246,14 @@ void StdNand::ReadVerifySettings()
 
     uint32_t on = 0;
     if (m_FlashAPI_p->SFValueGet(strSFVerfiyAfterProg, &on)) {
-        accept(strSFVerfiyAfterProg, on, on <= 1, 1794);
+        accept(strSFVerfiyAfterProg, on, on <= 1, FrozenLine(1794));
         m_bVerifyAfterProg = on != 0;
     }
 
     uint32_t percent = 100;
     if (m_FlashAPI_p->SFValueGet(strSFVerfiyLevel, &percent))
         accept(strSFVerfiyLevel, percent,
-               percent == 100 || percent == 50 || percent == 25 || percent == 10, 1811);
+               percent == 100 || percent == 50 || percent == 25 || percent == 10, FrozenLine(1811));
     m_VerifyStride = static_cast<uint8_t>(100 / percent);
 }
 
@@ -270,11 +272,12 @@ void StdNand::SetUpFreePageTables()
 
     const uint64_t pages = uint64_t{m_ImgBlocks} * m_PagesPerBlk;
     if (!m_pPageFreeStatus)
-        m_pPageFreeStatus =
-            TakeBuffer<uint8_t>((pages + 7) / 8, 0, 1851, "No enough space for m_pPageFreeStatus");
+        m_pPageFreeStatus = TakeBuffer<uint8_t>(
+            (pages + 7) / 8, 0, "No enough space for m_pPageFreeStatus", FrozenLine(1851));
     if (!m_pBlockLastFreeSpaceBgnPage)
         m_pBlockLastFreeSpaceBgnPage = TakeBuffer<uint16_t>(
-            m_ImgBlocks, NO_FREE_RUN, 1855, "No enough space for m_pBlockLastFreeSpaceBgnPage");
+            m_ImgBlocks, NO_FREE_RUN, "No enough space for m_pBlockLastFreeSpaceBgnPage",
+            FrozenLine(1855));
     m_pPageFreeStatus.Fill(0);
     m_pBlockLastFreeSpaceBgnPage.Fill(NO_FREE_RUN);
 }
@@ -304,14 +307,14 @@ void StdNand::ReadDetectionSettings()
                 "value 0x00 of BB mark means bad block, otherwise good block\n");
         break;
     default:
-        Raise(ALG_ERROR_SETUP, 1888, "Error: Unknown BB MARK STYLE");
+        Raise(ALG_ERROR_SETUP, FrozenLine(1888), "Error: Unknown BB MARK STYLE");
     }
 }
 
 void StdNand::SetUpDies()
 {
     if (DieCount() > m_DieInfoEntries)
-        Raise(ALG_ERROR_SETUP, 1935, "Error: No die info while die numbers > 1");
+        Raise(ALG_ERROR_SETUP, FrozenLine(1935), "Error: No die info while die numbers > 1");
     if (m_DieInfo_p == nullptr) {
         m_OnlyDie = {m_DevParms_p->device_id, m_pinCE, 0, m_DevBlocks - 1};
         m_DieInfo_p = &m_OnlyDie;
@@ -339,7 +342,7 @@ void StdNand::SetUpPreProgramming()
     if (blocks <= 0)
         return;
     m_pPreProgBlockDisabled = {};
-    m_pPreProgBlockDisabled = TakeBuffer<uint8_t>(blocks + PRE_PROG_SLACK, 0, __LINE__);
+    m_pPreProgBlockDisabled = TakeBuffer<uint8_t>(blocks + PRE_PROG_SLACK, 0);
     dbgprintf("#%d blocks needs to be pre-programmed!\n", blocks);
 }
 

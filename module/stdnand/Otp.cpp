@@ -72,7 +72,7 @@ uint8_t* StdNand::OTPData(const ImagePageInfo& window, const SectorInfo& sector)
     const uint64_t start = (sector.offset - SectorGet(window.beg_block).offset) * m_DataWidth / 8;
     const uint64_t window_bytes = window.end_data_p - window.beg_data_p + 1;
     if (start > window_bytes || BytesOf(sector.size) > window_bytes - start)
-        Raise(ALG_ERROR_RANGE, __LINE__);
+        Raise(ALG_ERROR_RANGE, ThisLine());
     return window.beg_data_p + start;
 }
 

@@ -29,7 +29,7 @@ void StdNand::PowerUp()
 {
     dbgprintf("StdNand::PowerUp()\n");
     if (!m_bInitialized)
-        Raise(ALG_ERROR_SETUP, __LINE__, "Initialization failed");
+        Raise(ALG_ERROR_SETUP, ThisLine(), "Initialization failed");
     SetUpPrePowerUp();
 
     m_bPowered = true;
@@ -94,21 +94,21 @@ void StdNand::SetIdlePins(PIN_LEVEL_E write_protect) const
 void StdNand::ResetDeviceOrRaise()
 {
     if (ResetDevice() != 0)
-        Raise(ALG_ERROR_SETUP, __LINE__, "Unknown error calling ResetDie");
+        Raise(ALG_ERROR_SETUP, ThisLine(), "Unknown error calling ResetDie");
 }
 
 void StdNand::FindBadBlocks()
 {
     m_bb_mgr_p->ResetVariantBeforeBBScan();
     if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p.data()) != 0)
-        Raise(ALG_ERROR_SETUP, __LINE__, "Unknown error calling BadBlockMemUpdate");
+        Raise(ALG_ERROR_SETUP, ThisLine(), "Unknown error calling BadBlockMemUpdate");
 
     m_NewBadBlocksMode =
         m_bb_mgr_p->GetBlocksToMarkBad(m_NewBadBlockCount_p, m_NewBadBlockList_p,
                                        m_NewBadBlockMarkData_p.data(), &m_NewBadBlockMarkPages);
     if (m_NewBadBlocksMode != NEW_BAD_BLOCKS_NONE) {
         if (m_InitialBadBlockInfo_p != nullptr)
-            Raise(ALG_ERROR_SETUP, __LINE__, "Memory Leak Detected");
+            Raise(ALG_ERROR_SETUP, ThisLine(), "Memory Leak Detected");
         m_InitialBadBlockInfo_p = std::make_unique<uint8_t[]>(m_DevBlocks);
         std::ranges::copy(m_PrimaryBadBlockInfo_p, m_InitialBadBlockInfo_p.get());
         AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p.data());
@@ -122,12 +122,12 @@ void StdNand::ReportBadBlocks()
     for (uint32_t block = 0; block < m_DevBlocks; ++block) {
         const uint8_t sockets = BadSockets(block);
         if (sockets != 0 && m_bb_mgr_p->ReportBadBlock(sockets, block) != 0)
-            Raise(ALG_ERROR_SETUP, __LINE__, "Unknown error calling ReportBadBlock");
+            Raise(ALG_ERROR_SETUP, ThisLine(), "Unknown error calling ReportBadBlock");
     }
     m_bb_mgr_p->ReportBackBadBlock(m_PrimaryBadBlockInfo_p.data());
     m_bb_mgr_p->PostBadBlockInfo();
     if (m_bb_mgr_p->BadBlocksReadNotify())
-        Raise(ALG_ERROR_SETUP, __LINE__,
+        Raise(ALG_ERROR_SETUP, ThisLine(),
               "unexpected number or position of bad blocks see eventlog");
 }
 

@@ -82,7 +82,7 @@ void StdNand::ReadImageBlock(const SectorInfo& sector, const FirmwareBuffer<uint
     }
     if (m_FlashAPI_p->ImageBufGet(static_cast<uint32_t>(offset), buffer.data(), buffer.size()) <
         buffer.size())
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__, "ImageBufGet Failed");
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(), "ImageBufGet Failed");
 }
 
 int StdNand::ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place)

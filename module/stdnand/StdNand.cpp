@@ -67,7 +67,7 @@ StdNand* StdNand::CreateObj(DEVPARMS* parms, const DEVPINS* pins, const DEVSECTO
         with_pins.pin_cle = PIN_ADX4;
         with_pins.pin_se = PIN_ADX9;
     } else {
-        LM_Phapi::ExceptionThrow(ALG_ERROR_INCOMPATIBLE, 891, SOURCE,
+        LM_Phapi::ExceptionThrow(ALG_ERROR_INCOMPATIBLE, FrozenLine(891), SOURCE,
                                  "Obsolete ctor used; please use Parameterset with Pins");
     }
     return CreateObj(parms, pins, sectors, &with_pins, 0, 0, 0, 0, 0, use_8bit_mark);
@@ -120,7 +120,7 @@ StdNand* StdNand::Create(const Definition& device)
         return nullptr;
     auto* const nand = new (storage) StdNand(device);
     if (device.parms->adapter_number == ADAPTER_K917 && nand->m_pinSE != PIN_ADX9)
-        LM_Phapi::ExceptionThrow(ALG_ERROR_INCOMPATIBLE, 966, SOURCE,
+        LM_Phapi::ExceptionThrow(ALG_ERROR_INCOMPATIBLE, FrozenLine(966), SOURCE,
                                  "m_pinSE must be A9 on adapter K917");
     return nand;
 }
@@ -194,7 +194,7 @@ bool StdNand::IsSupported(ALG_SUPPORT_QUERY_E query, void** out)
     if (query != ALG_SUPPORT_TW)
         return paging;
     if (m_NandAPI_p == nullptr) {
-        LM_Phapi::ExceptionThrow(ALG_ERROR_INCOMPATIBLE, 1457, SOURCE, nullptr);
+        LM_Phapi::ExceptionThrow(ALG_ERROR_INCOMPATIBLE, FrozenLine(1457), SOURCE, nullptr);
         return false;
     }
     return m_NandAPI_p->IsTWSupported() && !bDisable_TW;
@@ -220,7 +220,7 @@ int StdNand::ReadSecProt()
     return ALG_RESULT_OK;
 }
 
-void StdNand::Raise(ALG_ERROR_E code, uint16_t line, const char* message)
+void StdNand::Raise(ALG_ERROR_E code, SourceLine line, const char* message)
 {
     ExcErrorMsg(code, line, SOURCE, message);
 }
@@ -238,7 +238,7 @@ bool StdNand::UsesSequencer() const
 
 BlockWindow StdNand::TakeBlockWindow() const
 {
-    return BlockWindow(TakeBuffer<uint8_t>(uint64_t{m_PagesPerBlk} * m_PageBytes, 0, __LINE__));
+    return BlockWindow(TakeBuffer<uint8_t>(uint64_t{m_PagesPerBlk} * m_PageBytes, 0));
 }
 
 StdNand::SectorInfo StdNand::SectorGet(uint32_t index)

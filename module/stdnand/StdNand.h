@@ -121,14 +121,15 @@ private:
     static StdNand* Create(const Definition& device);
     void CtorInit();
 
-    [[noreturn]] static void Raise(ALG_ERROR_E code, uint16_t line, const char* message = nullptr);
+    [[noreturn]] static void Raise(ALG_ERROR_E code, SourceLine line,
+                                   const char* message = nullptr);
     uint32_t Setting(const char* name, uint32_t absent = 0) const;
     SectorInfo SectorGet(uint32_t index);
 
     // Raises 553 with the message when the firmware has no memory.
     template <typename T>
-    FirmwareBuffer<T> TakeBuffer(uint64_t count, T fill, uint16_t line,
-                                 const char* message = "No Enough Memory!") const
+    FirmwareBuffer<T> TakeBuffer(uint64_t count, T fill, const char* message = "No Enough Memory!",
+                                 SourceLine line = ThisLine()) const
     {
         FirmwareBuffer<T> buffer(*m_FlashAPI_p, count, fill);
         if (!buffer)

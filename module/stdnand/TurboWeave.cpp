@@ -20,7 +20,7 @@ struct StdNand::StreamPass {
     {
         stream.Drain(window.beg_data_p);
         if (!stream.EndBlock())
-            Raise(ALG_ERROR_ASSERT, __LINE__,
+            Raise(ALG_ERROR_ASSERT, ThisLine(),
                   "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
     }
 };
@@ -61,7 +61,7 @@ int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op)
 {
     const char* name = PassName(op);
     if (name == nullptr)
-        Raise(ALG_ERROR_ASSERT, __LINE__);
+        Raise(ALG_ERROR_ASSERT, ThisLine());
     const int failure =
         op == AlgorithmTypes::PROGRAM ? ALG_RESULT_PROGRAM_FAIL : ALG_RESULT_VERIFY_FAIL;
 
@@ -99,13 +99,13 @@ void StdNand::TW_Seek(uint64_t position)
     uint64_t extra = 0;
     m_FlashAPI_p->MassStorageCtrl(MASS_STORAGE_GET, &state, &current, &extra);
     if (state != MASS_STORAGE_READY)
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__);
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine());
     if (current == position)
         return;
 
     dbgprintf("StdNand::PV_TW: runnning Seek\n");
     if (StreamCommand(*m_FlashAPI_p, MASS_STORAGE_SEEK, position) == 0)
-        Raise(ALG_ERROR_TW_SEEK, __LINE__);
+        Raise(ALG_ERROR_TW_SEEK, ThisLine());
 }
 
 // `result` is what the pass has come to so far. The stream holds only the selected blocks.

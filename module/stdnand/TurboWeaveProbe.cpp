@@ -31,20 +31,20 @@ StdNand::PageData StdNand::FetchStreamedPage(ImagePageInfo& window, uint32_t blo
 {
     const PageData content = FetchPage(window, block, page);
     if (content.words != m_PageWords)
-        Raise(ALG_ERROR_SETUP, __LINE__, "TW des not support  partial page yet\n");
+        Raise(ALG_ERROR_SETUP, ThisLine(), "TW des not support  partial page yet\n");
 
     if (content.mode == BadBlockMgr::DATA_MODE_SET) {
         ProbePerSocketPage(block, page, content);
         return content;
     }
     if (!content.IsGang())
-        Raise(ALG_ERROR_SETUP, __LINE__);
+        Raise(ALG_ERROR_SETUP, ThisLine());
 
     const uint32_t in_window =
         static_cast<uint32_t>(ImageOffsetOf(block, page)) - window.beg_offset;
     if (content.data[0] != window.beg_data_p + in_window) {
         dbgprintf("This special BBM might can't run with TW\n");
-        Raise(ALG_ERROR_SETUP, __LINE__, "buf_p != data_pp[0]");
+        Raise(ALG_ERROR_SETUP, ThisLine(), "buf_p != data_pp[0]");
     }
     return content;
 }
@@ -60,7 +60,7 @@ void StdNand::ProbePerSocketPage(uint32_t block, uint32_t page, const PageData& 
     for (const uint8_t fill : {OTHER_PROBE_FILL, PROBE_FILL}) {
         buffer.Fill(fill);
         if (Fingerprint(FetchPage(probe, block, page)) != fingerprint)
-            Raise(ALG_ERROR_INCOMPATIBLE, __LINE__, NOT_STREAMABLE);
+            Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(), NOT_STREAMABLE);
     }
     DestroyPseudoImagePageInfo(probe, std::move(buffer));
 }
@@ -71,7 +71,7 @@ FirmwareBuffer<uint8_t> StdNand::CreatePseudoImagePageInfo(ImagePageInfo& probe,
 {
     FirmwareBuffer<uint8_t> buffer(*m_FlashAPI_p, m_PageBytes, PROBE_FILL);
     if (!buffer)
-        Raise(ALG_ERROR_ASSERT, __LINE__, "assert failed: impi.beg_data_p != NULL");
+        Raise(ALG_ERROR_ASSERT, ThisLine(), "assert failed: impi.beg_data_p != NULL");
 
     const uint64_t offset = ImageOffsetOf(block, page);
     probe = {.beg_data_p = buffer.begin(),
@@ -94,7 +94,7 @@ void StdNand::DestroyPseudoImagePageInfo(ImagePageInfo& probe, FirmwareBuffer<ui
     probe.beg_data_p = probe.end_data_p = nullptr;
     if (IsUntouched(buffer.span().first(UNTOUCHED_RUN)) ||
         IsUntouched(buffer.span().last(UNTOUCHED_RUN)))
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__, NOT_STREAMABLE);
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(), NOT_STREAMABLE);
 }
 
 // FNV-1a over the mode and each socket's bytes. The bytes themselves cannot be compared: the

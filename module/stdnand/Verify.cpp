@@ -32,7 +32,8 @@ int StdNand::Verify_Std(ImagePageInfo& window)
 
     if (m_ErrorBitsAllowedPerChip > 0 && m_ErrorBitsAllowedPerChip < NO_ERROR_BIT_LIMIT) {
         dbgprintf("Error bits allowed per chip needs to run with FPGA.\n");
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__, "Error bits allowed per chip not supported on QLI");
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(),
+              "Error bits allowed per chip not supported on QLI");
     }
     return ClosePass(VerifyBlocks(window, range, ENGINE_CPU), ALG_RESULT_VERIFY_FAIL);
 }

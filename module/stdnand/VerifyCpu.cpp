@@ -19,7 +19,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& window, uint32_t block, const uint32
     SetPageBudget(block);
     if (m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(block) < uint32_t{NO_ERROR_BIT_LIMIT}) {
         dbgprintf("TotallyErrorBitsAllowedInBlock needs to run with FPGA.\n");
-        Raise(ALG_ERROR_INCOMPATIBLE, __LINE__,
+        Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(),
               "TotallyErrorBitsAllowedInBlock not supported on QLI");
     }
 

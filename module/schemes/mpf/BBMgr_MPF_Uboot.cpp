@@ -45,7 +45,7 @@ public:
 
 private:
     // These errors have their text in the place of the file name.
-    void RaiseUnless(bool holds, const char* text, SourceLine line = CALLER) const
+    void RaiseUnless(bool holds, const char* text, SourceLine line = ThisLine()) const
     {
         if (!holds)
             m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, static_cast<uint16_t>(line), text,

@@ -39,7 +39,7 @@ public:
         BBMgr_QualcommMPF::Initialize();
         m_BBTable = FirmwareBuffer<uint8_t>(*m_flashapi_p, m_dev_blocks);
         if (!m_BBTable)
-            RaiseInPlaceOfFile(__LINE__, "Not Enough Available Memory., NULL == m_BBTable\n");
+            RaiseInPlaceOfFile(ThisLine(), "Not Enough Available Memory., NULL == m_BBTable\n");
         ReadMarkSettings();
         PostMarkSettings();
     }
@@ -84,7 +84,7 @@ public:
 
 private:
     // These errors carry their text where others name their file, and have no message.
-    void RaiseInPlaceOfFile(uint16_t line, const char* text) const
+    void RaiseInPlaceOfFile(SourceLine line, const char* text) const
     {
         m_flashapi_p->ExceptionThrow(ALG_ERROR_SETUP, line, text, nullptr);
     }
@@ -118,7 +118,7 @@ private:
     uint32_t MarkWords() const
     {
         if (!IsKnownBus())
-            RaiseInPlaceOfFile(__LINE__, "DEVICE WIDTH not supported!\n");
+            RaiseInPlaceOfFile(ThisLine(), "DEVICE WIDTH not supported!\n");
         return DivideRoundingUp(m_MarkBytes, WordBytes());
     }
 

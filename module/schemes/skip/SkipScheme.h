@@ -19,7 +19,7 @@ public:
 
 protected:
     // Counts words, so that a large page on a 16-bit bus is refused too.
-    void RequireLargeSpareArea(SourceLine line = CALLER) const
+    void RequireLargeSpareArea(SourceLine line = ThisLine()) const
     {
         constexpr uint32_t LARGE_SPARE_WORDS = 64;
         Require(m_spare_sz_words == LARGE_SPARE_WORDS, LARGE_PAGES_ONLY, ALG_ERROR_SETUP, line);

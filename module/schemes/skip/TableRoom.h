@@ -9,4 +9,4 @@ bool CheckTableRoom(BadBlockMgr& scheme, uint32_t socket, uint32_t entries);
 
 // For a table that is served as an image block of its own: the firmware offers none past the
 // device, so a programming job would pass without the table. 553 instead.
-void RequireTableBlock(const BadBlockMgr& scheme, uint32_t block, SourceLine line = CALLER);
+void RequireTableBlock(const BadBlockMgr& scheme, uint32_t block, SourceLine line = ThisLine());
