@@ -42,7 +42,13 @@ TEST_F(AlgorithmChain, WhatAnAlgorithmDoesNotSupplyIsRefused)
         {[](FlashAlg& a) { a.Verify(); }, 75, INHERITED},
         {[](FlashAlg& a) { a.Read(); }, 82, INHERITED},
         {[](FlashAlg& a) { a.EraseBlock(0); }, 90, 108},
+        {[](FlashAlg& a) { a.ProgramBlock(0); }, 98, 116},
+        {[](FlashAlg& a) { a.ProtectBlock(0); }, 106, 124},
         {[](FlashAlg& a) { a.Function1(nullptr, 0); }, 115, 133},
+        {[](FlashAlg& a) { a.Function2(nullptr, 0); }, 124, 142},
+        {[](FlashAlg& a) { a.Function3(nullptr, 0); }, 133, 151},
+        {[](FlashAlg& a) { a.Op1(nullptr, 0); }, 142, 160},
+        {[](FlashAlg& a) { a.Op2(nullptr, 0); }, 151, 169},
         {[](FlashAlg& a) { a.Op3(nullptr, 0); }, 160, 178},
     };
     for (const auto& operation : operations) {
@@ -54,8 +60,17 @@ TEST_F(AlgorithmChain, WhatAnAlgorithmDoesNotSupplyIsRefused)
     }
 
     ImagePageInfo window;
-    EXPECT_THAT(ErrorOf([&] { paging.Program(window); }),
-                AllOf(IsError(33, ""), IsRaisedAt("include/FlashAlg64", 60)));
+    const std::pair<int (*)(FlashAlg64&, ImagePageInfo&), uint16_t> with_window[] = {
+        {[](FlashAlg64& a, ImagePageInfo& w) { return a.Program(w); }, 60},
+        {[](FlashAlg64& a, ImagePageInfo& w) { return a.Verify(w); }, 74},
+        {[](FlashAlg64& a, ImagePageInfo& w) { return a.Read(w); }, 81},
+        {[](FlashAlg64& a, ImagePageInfo&) { return a.VerifySecProt(); }, 90},
+        {[](FlashAlg64& a, ImagePageInfo&) { return a.ReadSecProt(); }, 96},
+    };
+    for (const auto& [call, line] : with_window) {
+        EXPECT_THAT(ErrorOf([&] { call(paging, window); }),
+                    AllOf(IsError(33, ""), IsRaisedAt("include/FlashAlg64", line)));
+    }
 
     void* out = &window;
     EXPECT_TRUE(paging.IsSupported(ALG_SUPPORT_PAGING, &out));

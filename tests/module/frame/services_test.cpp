@@ -74,8 +74,11 @@ TEST_F(Services, EachSocketKeepsItsLastFailure)
     EXPECT_THAT(status_of(0), Pair(ERASE, 0x100000000u));
     EXPECT_THAT(status_of(1), Pair(NONE, 0u));
     EXPECT_THAT(status_of(3), Pair(VERIFY, 5u));
-    EXPECT_THAT(ErrorOf([&] { status_of(-1); }), IsError(32, "assert failed: nDUT>=0"));
-    EXPECT_THAT(ErrorOf([&] { status_of(4); }), IsError(32, "assert failed: nDUT<MAX_SOCKET_NUM"));
+    EXPECT_THAT(ErrorOf([&] { status_of(-1); }),
+                AllOf(IsError(32, "assert failed: nDUT>=0"), IsRaisedAt("LM_Phapi", 880)));
+    EXPECT_THAT(
+        ErrorOf([&] { status_of(4); }),
+        AllOf(IsError(32, "assert failed: nDUT<MAX_SOCKET_NUM"), IsRaisedAt("LM_Phapi", 881)));
 
     theLM_Phapi.SocketFailStatusClear();
     EXPECT_THAT(status_of(3), Pair(NONE, 0u));

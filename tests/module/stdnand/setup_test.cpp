@@ -96,12 +96,40 @@ TEST(Initialize, ADieCountBeyondTheDevicesTableIsRefused)
 
 TEST(Initialize, EveryRefusedBufferIsAnErrorAndLeaksNothing)
 {
-    // Both bad-block tables, the mark page, and the two free-page tables.
-    for (uint32_t refused = 1; refused <= 5; ++refused) {
+    // In the order of taking: both bad-block tables, the scheme's four lists and its scratch
+    // array, the mark page, and the two free-page tables. A line of 0 is one of this source.
+    const struct {
+        const char* file;
+        const char* message;
+        uint16_t line = 0;
+    } refusals[] = {
+        {"stdnand", "No enough memory m_PrimaryBadBlockInfo_p", 1504},
+        {"stdnand", "No enough memory m_SecondaryBadBlockInfo_p", 1513},
+        {"BBMgr_Skip", "Malloc is not successful."},
+        {"BBMgr_Skip", "Malloc is not successful."},
+        {"BBMgr_Skip", "Malloc is not successful."},
+        {"BBMgr_Skip", "Malloc is not successful."},
+        {"BBMgr_Skip", "Malloc is not successful."},
+        {"stdnand", "No Enough Memory!"},
+        {"stdnand", "No enough space for m_pPageFreeStatus", 1851},
+        {"stdnand", "No enough space for m_pBlockLastFreeSpaceBgnPage", 1855},
+    };
+    for (uint32_t refused = 1; refused <= std::size(refusals) + 1; ++refused) {
+        SCOPED_TRACE(refused);
         TestSite site(TINY, Engine::Cpu);
         site.firmware.settings["Skip Free Pages"] = 1;
         site.firmware.faults.refused_buffer = refused;
-        EXPECT_THAT(ErrorOf([&] { site.Initialize(); }), IsError(553)) << refused;
+        const auto error = ErrorOf([&] { site.Initialize(); });
+        if (refused > std::size(refusals)) {
+            EXPECT_EQ(error, std::nullopt);
+        } else {
+            const auto& refusal = refusals[refused - 1];
+            ASSERT_THAT(error, IsError(553, refusal.message));
+            EXPECT_STREQ(error->file, refusal.file);
+            if (refusal.line != 0) {
+                EXPECT_EQ(error->line, refusal.line);
+            }
+        }
         site.Algorithm().PowerDown();
     }
 }
