@@ -135,7 +135,7 @@ TEST(SelfTest, ARefusedBufferIsAnError)
 {
     DriverBench bench(ACCELERATED);
     bench.firmware.faults.refused_buffer = 1;
-    EXPECT_THAT(bench.Initialize(), IsError(553));
+    EXPECT_THAT(bench.Initialize(), IsDriverError(553, 2270, "FPGATest_BRAM: not enough memory"));
 }
 
 TEST(SelfTest, AResetThatDoesNotTakeIsAnError)

@@ -264,4 +264,18 @@ TEST(SchemeScan, ARefusedBufferIsAnError)
     EXPECT_THAT(ErrorOf([&] { site.PowerUp(); }), IsError(553, "NO enough memory for pcompmask\n"));
 }
 
+struct UnknownStyle : Witness {
+    using Witness::Witness;
+    BBMARK_STYLE_E BB_QueryStyle() override { return static_cast<BBMARK_STYLE_E>(3); }
+};
+
+TEST(SchemeScan, AStyleOfNoKnownKindIsAnError)
+{
+    TestSite site(TINY, Engine::Cpu);
+    site.firmware.settings["bad block detection"] = 1;
+    UseOwnScheme<UnknownStyle>(site);
+    EXPECT_THAT(ErrorOf([&] { site.Initialize(); }),
+                AllOf(IsError(553, "Error: Unknown BB MARK STYLE"), IsRaisedAt("stdnand", 1888)));
+}
+
 } // namespace
