@@ -93,7 +93,7 @@ void AddFile(const std::filesystem::path& file, Entries& entries)
 
 Entries DocumentedSchemes()
 {
-    const std::filesystem::path docs = SCHEME_DOCS;
+    const std::filesystem::path docs = std::filesystem::path(SOURCE_DIR) / "docs";
     std::vector<std::filesystem::path> files = {docs / "schemes.md"};
     for (const auto& file : std::filesystem::directory_iterator(docs / "schemes")) {
         if (file.path().extension() == ".md")

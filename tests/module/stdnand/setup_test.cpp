@@ -94,6 +94,15 @@ TEST(Initialize, ADieCountBeyondTheDevicesTableIsRefused)
     EXPECT_THAT(ErrorOf([&] { site.Initialize(); }), IsRaisedAt("stdnand", 1935));
 }
 
+TEST(Initialize, ASchemeThatCouldNotSetItselfUpIsNotBuiltAgain)
+{
+    TestSite site(TINY, Engine::Cpu);
+    site.firmware.settings["Bad block handling type"] = 115; // without its partitions
+    EXPECT_THAT(ErrorOf([&] { site.Initialize(); }), IsError(553, HasSubstr("QMP Max Partitions")));
+    EXPECT_THAT(ErrorOf([&] { site.Initialize(); }),
+                AllOf(IsError(553, "Initialization failed"), IsRaisedAt("stdnand", 1684)));
+}
+
 TEST(Initialize, EveryRefusedBufferIsAnErrorAndLeaksNothing)
 {
     // In the order of taking: both bad-block tables, the scheme's four lists and its scratch
