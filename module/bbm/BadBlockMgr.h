@@ -310,7 +310,7 @@ protected:
     uint32_t m_die_img_end = 0;
     uint32_t m_pages_per_blk = 0;
     uint32_t m_mainarea_sz_words = 0;
-    uint32_t m_data_sz_words = 0; // the main area again
+    uint32_t m_data_sz_words = 0; // the main area again: the interface has both names
     uint32_t m_spare_sz_words = 0;
     uint32_t m_mainarea_sz_bytes = 0;
     uint32_t m_spare_sz_bytes = 0;
