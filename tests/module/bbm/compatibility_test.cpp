@@ -1,12 +1,13 @@
 // docs/compatibility.md lists what must not change; this holds the list to the sources. Every text
 // of its first table is still in each file named beside it, and the frozen lines of each file that
 // the firmware sees are exactly the ones listed.
+#include "tests/module/bbm/Markdown.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,36 +17,17 @@ namespace {
 
 const std::filesystem::path SOURCES = SOURCE_DIR;
 
-std::string Contents(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    return first == text.npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// The rows of the table whose header row starts with `first_column`, split into cells.
+// The rows of the table whose header row starts with `first_column`.
 std::vector<std::vector<std::string>> TableRows(const std::string& first_column)
 {
     std::istringstream page(Contents(SOURCES / "docs/compatibility.md"));
     std::vector<std::vector<std::string>> rows;
     bool inside = false;
     for (std::string line; std::getline(page, line);) {
-        if (!line.starts_with('|')) {
+        const auto cells = line.starts_with('|') ? Cells(line) : std::vector<std::string>{};
+        if (cells.empty())
             inside = false;
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::istringstream row(line.substr(1));
-        for (std::string cell; std::getline(row, cell, '|');)
-            cells.push_back(Trimmed(cell));
-        if (cells.front() == first_column)
+        else if (cells.front() == first_column)
             inside = true;
         else if (inside && !cells.front().starts_with("---"))
             rows.push_back(cells);
@@ -53,51 +35,60 @@ std::vector<std::vector<std::string>> TableRows(const std::string& first_column)
     return rows;
 }
 
-// `bbm/Fields.cpp` is under module/, `skip/...` and the other families under module/schemes/.
-std::filesystem::path SourceFile(const std::string& named)
+// The names in `code` that are files of the module: `bbm/Fields.cpp` is under module/, and
+// `skip/...` and the other families under module/schemes/.
+std::vector<std::filesystem::path> SourceFiles(const std::string& cell)
 {
     static const std::set<std::string> FAMILIES = {"controller", "ffs",     "mpf",
                                                    "mtk_icera",  "samsung", "skip"};
-    const std::string top = named.substr(0, named.find('/'));
-    return SOURCES / "module" / (FAMILIES.contains(top) ? "schemes" : "") / named;
+    std::vector<std::filesystem::path> files;
+    std::istringstream pieces(cell);
+    for (std::string piece; std::getline(pieces, piece, '`') && std::getline(pieces, piece, '`');) {
+        if (piece.find('/') == piece.npos || !(piece.ends_with(".h") || piece.ends_with(".cpp")))
+            continue;
+        const bool in_family = FAMILIES.contains(piece.substr(0, piece.find('/')));
+        files.push_back(SOURCES / "module" / (in_family ? "schemes" : "") / piece);
+    }
+    return files;
+}
+
+std::set<int> NumbersIn(const std::string& text)
+{
+    std::set<int> numbers;
+    for (size_t at = 0; (at = text.find_first_of("0123456789", at)) != text.npos;) {
+        const size_t end = text.find_first_not_of("0123456789", at);
+        numbers.insert(std::stoi(text.substr(at, end - at)));
+        at = end;
+    }
+    return numbers;
 }
 
 TEST(CompatibilityList, EveryTextIsStillWhereItSays)
 {
-    static const std::regex text(R"(^`(".*")`$)");
-    static const std::regex file("`([a-z_]+/[A-Za-z0-9_]+\\.(?:h|cpp))`");
     const auto rows = TableRows("Text");
     ASSERT_GT(rows.size(), 40u);
     for (const auto& row : rows) {
-        std::smatch quoted;
-        ASSERT_TRUE(std::regex_match(row[0], quoted, text)) << row[0];
-        const std::string& where = row[1];
-        int files = 0;
-        for (std::sregex_iterator it(where.begin(), where.end(), file), end; it != end;
-             ++it, ++files)
-            EXPECT_TRUE(Contents(SourceFile((*it)[1])).find(quoted[1]) != std::string::npos)
-                << quoted[1] << " is no longer in " << (*it)[1];
-        EXPECT_GT(files, 0) << row[0];
+        const std::string& cell = row[0];
+        ASSERT_TRUE(cell.starts_with("`\"") && cell.ends_with("\"`")) << cell;
+        const std::string text = cell.substr(1, cell.size() - 2);
+        const auto files = SourceFiles(row[1]);
+        EXPECT_FALSE(files.empty()) << text;
+        for (const auto& file : files) {
+            EXPECT_TRUE(Contents(file).find(text) != std::string::npos)
+                << text << " is no longer in " << file;
+        }
     }
 }
 
 TEST(CompatibilityList, NamesEveryFrozenLineOfEachFile)
 {
     // Where each file that the firmware sees is raised from.
-    const std::map<std::string, std::vector<std::string>> raised_from = {
-        {"`LM_Phapi`", {"module/frame"}},
-        {"`include/FlashAlg`", {"module/include/FlashAlg.h"}},
-        {"`include/FlashAlg64`", {"module/include/FlashAlg64.h"}},
-        {"`NANDAPI`", {"module/nandapi"}},
-        {"`stdnand`", {"module/stdnand"}},
-    };
-    static const std::regex frozen(R"(FrozenLine\(([^)]*)\))");
-    static const std::regex number(R"(\d+)");
-    const auto numbers_in = [](const std::string& text) {
-        std::set<int> numbers;
-        for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
-            numbers.insert(std::stoi(it->str()));
-        return numbers;
+    const std::map<std::string, std::filesystem::path> raised_from = {
+        {"`LM_Phapi`", "module/frame"},
+        {"`include/FlashAlg`", "module/include/FlashAlg.h"},
+        {"`include/FlashAlg64`", "module/include/FlashAlg64.h"},
+        {"`NANDAPI`", "module/nandapi"},
+        {"`stdnand`", "module/stdnand"},
     };
 
     std::map<std::filesystem::path, std::set<int>> in_sources;
@@ -105,28 +96,27 @@ TEST(CompatibilityList, NamesEveryFrozenLineOfEachFile)
         if (entry.path().filename() == "SourceLine.h" || !entry.is_regular_file())
             continue;
         const std::string code = Contents(entry.path());
-        for (std::sregex_iterator it(code.begin(), code.end(), frozen), end; it != end; ++it) {
-            for (const int line : numbers_in((*it)[1]))
-                in_sources[entry.path()].insert(line);
+        for (size_t at = 0; (at = code.find("FrozenLine(", at)) != code.npos; ++at) {
+            const std::set<int> lines = NumbersIn(code.substr(at, code.find(')', at) - at));
+            in_sources[entry.path()].insert(lines.begin(), lines.end());
         }
     }
 
-    std::set<std::filesystem::path> listed_files;
+    std::set<std::filesystem::path> listed;
     for (const auto& row : TableRows("File")) {
         ASSERT_TRUE(raised_from.contains(row[0])) << row[0];
+        const std::string place = (SOURCES / raised_from.at(row[0])).string();
         std::set<int> found;
-        for (const std::string& place : raised_from.at(row[0])) {
-            for (const auto& [file, lines] : in_sources) {
-                if (file.string().starts_with((SOURCES / place).string())) {
-                    found.insert(lines.begin(), lines.end());
-                    listed_files.insert(file);
-                }
+        for (const auto& [file, lines] : in_sources) {
+            if (file.string().starts_with(place)) {
+                found.insert(lines.begin(), lines.end());
+                listed.insert(file);
             }
         }
-        EXPECT_EQ(numbers_in(row[1]), found) << row[0];
+        EXPECT_EQ(NumbersIn(row[1]), found) << row[0];
     }
     for (const auto& [file, lines] : in_sources)
-        EXPECT_TRUE(listed_files.contains(file)) << file << " has frozen lines that are not listed";
+        EXPECT_TRUE(listed.contains(file)) << file << " has frozen lines that are not listed";
 }
 
 } // namespace

@@ -8,15 +8,16 @@
 //     | 192 | Skip With Monahans ECC | ... |            a row of a table headed | Id | Name |
 //
 // A heading that names a group puts the ids after its title ("## Icera: 152, 240").
+#include "tests/module/bbm/Markdown.h"
 #include "tests/support/BareScheme.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,65 +30,81 @@ struct Entry {
 };
 using Entries = std::multimap<uint32_t, Entry>;
 
-std::vector<std::string> Cells(const std::string& row)
+// "66, 120: " at `at`: the ids, and where the name begins. Empty when there is none.
+std::vector<uint32_t> IdsAt(const std::string& text, size_t at, size_t& name_at)
 {
-    std::vector<std::string> cells;
-    size_t at = row.find('|') + 1;
-    for (size_t end; (end = row.find('|', at)) != row.npos; at = end + 1) {
-        const std::string cell = row.substr(at, end - at);
-        const size_t first = cell.find_first_not_of(' ');
-        cells.push_back(
-            first == cell.npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+    std::vector<uint32_t> ids;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+        const size_t end = text.find_first_not_of("0123456789", at);
+        ids.push_back(std::stoul(text.substr(at, end - at)));
+        if (text.compare(end, 2, ": ") == 0) {
+            name_at = end + 2;
+            return ids;
+        }
+        if (text.compare(end, 2, ", ") != 0)
+            break;
+        at = end + 2;
     }
-    return cells;
+    return {};
 }
 
+// "275: RBALGE25, 280: RBALGE22" or "127: One, and 169: Other" name two entries.
 void AddHeading(const std::string& title, const std::string& where, Entries& entries)
 {
-    static const std::regex ids_then_name(R"((?:^|,(?: and)? )((?:\d+, )*\d+): )");
-    std::vector<std::smatch> heads;
-    for (std::sregex_iterator it(title.begin(), title.end(), ids_then_name), end; it != end; ++it)
-        heads.push_back(*it);
-    if (heads.empty() || heads.front().position() != 0)
-        return; // a title of its own, not an entry
-    for (size_t k = 0; k < heads.size(); ++k) {
-        const size_t name_at = heads[k].position() + heads[k].length();
-        const size_t name_end = k + 1 < heads.size() ? heads[k + 1].position() : title.size();
+    size_t name_at = 0;
+    for (std::vector<uint32_t> ids = IdsAt(title, 0, name_at); !ids.empty();) {
+        std::vector<uint32_t> next_ids;
+        size_t next_name_at = title.size();
+        size_t name_end = name_at;
+        for (; (name_end = title.find(", ", name_end)) != title.npos; ++name_end) {
+            const size_t after =
+                title.compare(name_end, 6, ", and ") == 0 ? name_end + 6 : name_end + 2;
+            if (!(next_ids = IdsAt(title, after, next_name_at)).empty())
+                break;
+        }
         const std::string name = title.substr(name_at, name_end - name_at);
-        std::istringstream ids(heads[k][1].str());
-        for (std::string id; std::getline(ids >> std::ws, id, ',');)
-            entries.emplace(std::stoul(id), Entry{name, where});
+        for (const uint32_t id : ids)
+            entries.emplace(id, Entry{name, where});
+        ids = next_ids;
+        name_at = next_name_at;
+    }
+}
+
+void AddBoldEntries(const std::string& line, const std::string& where, Entries& entries)
+{
+    for (size_t at = 0; (at = line.find("**", at)) != line.npos;) {
+        const size_t end = line.find("**", at + 2);
+        if (end == line.npos)
+            return;
+        size_t name_at = 0;
+        const std::vector<uint32_t> ids = IdsAt(line, at + 2, name_at);
+        if (ids.size() == 1 && name_at < end)
+            entries.emplace(ids.front(), Entry{line.substr(name_at, end - name_at), where});
+        at = end + 2;
     }
 }
 
 void AddFile(const std::filesystem::path& file, Entries& entries)
 {
-    static const std::regex heading(R"(^#+ (.*)$)");
-    static const std::regex bold(R"(\*\*(\d+): ([^*]+)\*\*)");
-    static const std::regex id(R"(\d+)");
-
     std::ifstream in(file);
     bool in_entry_table = false;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         const std::string where = file.filename().string() + ":" + std::to_string(++number);
-        std::smatch match;
-        if (std::regex_match(line, match, heading)) {
-            AddHeading(match[1], where, entries);
+        if (line.starts_with('#')) {
+            const size_t title = line.find_first_not_of('#');
+            if (title != line.npos && line[title] == ' ')
+                AddHeading(line.substr(title + 1), where, entries);
             in_entry_table = false;
-            continue;
-        }
-        if (!line.starts_with('|')) {
+        } else if (!line.starts_with('|')) {
+            AddBoldEntries(line, where, entries);
             in_entry_table = false;
-            for (std::sregex_iterator it(line.begin(), line.end(), bold), end; it != end; ++it)
-                entries.emplace(std::stoul((*it)[1]), Entry{(*it)[2], where});
-            continue;
+        } else if (const auto cells = Cells(line); cells.size() >= 2) {
+            if (cells[0] == "Id" && cells[1] == "Name")
+                in_entry_table = true;
+            else if (in_entry_table && IsNumber(cells[0]))
+                entries.emplace(std::stoul(cells[0]), Entry{cells[1], where});
         }
-        const std::vector<std::string> cells = Cells(line);
-        if (cells.size() >= 2 && cells[0] == "Id" && cells[1] == "Name")
-            in_entry_table = true;
-        else if (in_entry_table && std::regex_match(cells[0], id))
-            entries.emplace(std::stoul(cells[0]), Entry{cells[1], where});
     }
 }
 
