@@ -163,6 +163,32 @@ TEST(Block0Only, LeavesTheLastBlockSelectedAndWithoutAReserve)
     EXPECT_THAT(ErrorOf([&] { bare.Translate(4095); }), IsError(40));
 }
 
+// A part that the scan has failed is still translated. The plain skip scheme and its ids end the
+// job when such a part runs out of blocks; the variants that pass their rule to the core do not.
+TEST(SkipCore, APartThatFailedEndsTheJobOnlyUnderThePlainRule)
+{
+    const std::map<uint32_t, bool> raises_for_a_failed_part = {
+        {1, true},    {6, true},    {181, true},  {278, true},  {209, false},
+        {228, false}, {238, false}, {242, false}, {254, false},
+    };
+    for (const auto& [id, raises] : raises_for_a_failed_part) {
+        SCOPED_TRACE(id);
+        BareScheme bare(FULL);
+        bare.firmware.settings = RowOf(id).settings;
+        bare.Build(id);
+
+        EXPECT_FALSE(bare.Scan({{BlockRun(100, 81)}}));
+        ASSERT_EQ(bare.FailedSockets(), 0b0001);
+        if (raises)
+            EXPECT_THAT(ErrorOf([&] { bare.Translate(4095); }), IsError(40));
+        else
+            EXPECT_EQ(bare.Translate(4095), (SocketBlocks{4095 + 80, 4095, 4095, 4095}));
+
+        bare.Scan({{{}, {7}}});
+        EXPECT_THAT(ErrorOf([&] { bare.Translate(4095); }), IsError(40)) << "an active part";
+    }
+}
+
 TEST(CheckImageEccSkip, WritesABadBlock0AndLeavesBlock1Empty)
 {
     const SchemeJob job(RowOf(254)
