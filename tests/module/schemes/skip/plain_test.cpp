@@ -201,6 +201,20 @@ TEST(CheckImageEccSkip, WritesABadBlock0AndLeavesBlock1Empty)
     EXPECT_EQ(job.Placement(2), "0:0 1:1 3:2 4:3");
 }
 
+// Its own erase takes the factory mark off a bad block 0, which the power-down scan notices.
+TEST(CheckImageEccSkip, ABadBlock0FailsItsPartAtPowerDownUnlessTheMarksGoUnchecked)
+{
+    const SchemeRow row = RowOf(254).WithBadBlocks({{}, {}, {}, {0}});
+    {
+        const SchemeJob checked(row);
+        EXPECT_EQ(checked.VerdictOf(3), "fail read at block 0 page 0");
+        EXPECT_EQ(checked.Passed(), 0b0111);
+        EXPECT_THAT(checked.EventLog(),
+                    HasSubstr("Inconsistent Bad Block Info: Block 0 was 0x8, now it's 0x0\n"));
+    }
+    EXPECT_EQ(SchemeJob(row.With({{"Check BB Marker In DataFile", 0}})).Passed(), ALL_SOCKETS);
+}
+
 TEST(CheckImageEccSkip, HoldsOtherBlocksToTheRequiredGoodArea)
 {
     BareScheme bare;
