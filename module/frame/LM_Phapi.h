@@ -18,7 +18,8 @@ public:
     // Puts the wrapper and the pool in the state of a freshly loaded module.
     static void StartUp();
 
-    // The first registration also initialises; a later one only replaces the pointer.
+    // The first registration also initialises, and raises nothing: a board that is not recognised
+    // is printed, and raised by the next Instance(). A later one only replaces the pointer.
     static void LMRegisterAPI(FlashProgAPI* api);
     static void RegisterAPI(BadBlockMgr* scheme) { m_BBMgr_p = scheme; }
 
@@ -81,8 +82,10 @@ private:
         uint64_t status = 0;
     };
 
+    // Initialize without raising: false, and nothing set up, when the board is not recognised.
+    bool SetUp();
     void FetchRegisterAddresses();
-    void DetectBoard();
+    bool DetectBoard();
     static void RunInitCallbacks();
 
     uint32_t m_DefaultWS = 8;
