@@ -79,7 +79,7 @@ void LM_Phapi::LMRegisterAPI(FlashProgAPI* api)
         return;
     m_flashapi_p = api;
     if (!m_initialized && !theLM_Phapi.SetUp())
-        dbgprintf("Error at %s line %d: %s\n", SOURCE, UNKNOWN_BOARD_LINE, UNKNOWN_BOARD);
+        PrintError(UNKNOWN_BOARD_LINE, SOURCE, UNKNOWN_BOARD);
 }
 
 LM_Phapi& LM_Phapi::Instance()

@@ -62,6 +62,9 @@ public:
     // Raises the error in the firmware. Before one is registered it prints the error and returns.
     static void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message);
 
+    // The debug console's form of an error, for where raising it is no way out.
+    static void PrintError(uint16_t line, const char* file, const char* message);
+
     // The last failure of each socket.
     void SocketFailStatusSet(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint64_t status);
     void SocketFailStatusGet(int nDUT, AlgorithmTypes::DEV_OP_E& op, uint64_t& status) const;

@@ -228,7 +228,7 @@ void NANDHardwareAPI::RestoreHWDefaults()
     if (m_bSpeedUp) {
         SM_ResetSwitchMask();
         if (const std::optional<Fault> fault = ResetSequencer())
-            dbgprintf("Error at %s line %d: %s\n", SOURCE, fault->line, fault->message);
+            LM_Phapi::PrintError(fault->line, SOURCE, fault->message);
     }
 }
 
