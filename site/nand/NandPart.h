@@ -12,14 +12,26 @@
 
 namespace site {
 
+// A program that a real part would hold against the driver, with what tells the few harmless ones.
+struct ProgramRecord {
+    PageAddress page;
+    bool harmless = false;
+
+    bool operator==(const ProgramRecord&) const = default;
+};
+
 // What reached the array over the bus, in order, whether it then failed or not.
 struct NandRecords {
     uint64_t page_reads = 0;
     uint64_t page_programs = 0;
     std::vector<uint32_t> erases;
 
-    std::vector<PageAddress> double_programs;    // with no erase in between
-    std::vector<PageAddress> bad_block_programs; // of blocks with a factory mark
+    // Of a block without a factory mark, with no erase in between. Harmless: every program before
+    // it was of 0xFF only, so that the cells take this one alone.
+    std::vector<ProgramRecord> double_programs;
+
+    // Of blocks with a factory mark. Harmless: nothing but 0x00 and 0xFF bytes, a mark or zeros.
+    std::vector<ProgramRecord> bad_block_programs;
     std::vector<uint32_t> bad_block_erases;
     std::vector<uint32_t> rows_out_of_range; // past the whole part; they wrap, as in silicon
 
@@ -82,6 +94,7 @@ private:
     PageStore::Page Read(PageAddress address);
     bool Program(PageAddress address, Bytes contents);
     bool Erase(uint32_t block);
+    void RecordProgram(PageAddress address, Bytes contents);
 
     NandConfig m_config;
     std::shared_ptr<PageStore> m_store;

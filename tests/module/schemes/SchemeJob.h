@@ -11,6 +11,7 @@
 #include "tests/module/schemes/SchemeRow.h"
 #include "tests/support/Errors.h"
 #include "tests/support/StoredPage.h"
+#include "site/runner/Misuse.h"
 #include "tests/support/TestSite.h"
 
 using site::Engine;
@@ -74,3 +75,7 @@ std::optional<ProgException> InitializeError(const SchemeRow& row);
 
 // The blocks of a part that hold anything but 0xFF, a factory mark included.
 BlockList BlocksWithData(const site::NandPart& part);
+
+// What the parts and the FPGA hold against the module, but for the allowed and, in a row that
+// means to write factory-bad blocks, those writes.
+std::vector<site::Misuse> UnexpectedMisuses(const site::Site& site, const SchemeRow& row);
