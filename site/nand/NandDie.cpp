@@ -280,7 +280,8 @@ PageAddress NandDie::AddressedPage()
 
 PageAddress NandDie::PageOf(Bytes cycles) const
 {
-    const Bytes row_cycles = cycles.subspan(std::min<size_t>(ColumnCycles(m_geometry), cycles.size()));
+    const Bytes row_cycles =
+        cycles.subspan(std::min<size_t>(ColumnCycles(m_geometry), cycles.size()));
     uint32_t row = 0;
     for (size_t cycle = 0; cycle < std::min<size_t>(row_cycles.size(), MAX_ROW_CYCLES); ++cycle)
         row |= uint32_t{row_cycles[cycle]} << 8 * cycle;

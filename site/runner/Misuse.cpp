@@ -78,9 +78,8 @@ std::vector<Misuse> MisusesOf(const Site& site, uint32_t sockets)
             AddPartRecords(misuses, socket, site.Part(socket));
     }
     AddFpgaRecords(misuses, site.fpga);
-    std::ranges::stable_sort(misuses, {}, [](const Misuse& misuse) {
-        return misuse.socket.value_or(SOCKETS);
-    });
+    std::ranges::stable_sort(misuses, {},
+                             [](const Misuse& misuse) { return misuse.socket.value_or(SOCKETS); });
     return misuses;
 }
 
@@ -104,8 +103,8 @@ std::vector<std::string> MisuseLines(const std::vector<Misuse>& misuses)
         for (size_t at = 0; at < std::min(kind.size(), shown); ++at)
             lines.push_back(LineOf(*kind[at], kind[at]->where));
         if (kind.size() > shown) {
-            lines.push_back(LineOf(*kind.front(), "") + " (" +
-                            std::to_string(kind.size() - shown) + " more)");
+            lines.push_back(LineOf(*kind.front(), "") + " (" + std::to_string(kind.size() - shown) +
+                            " more)");
         }
     }
     return lines;

@@ -115,11 +115,8 @@ TEST(NandPart, TellsAHarmlessSecondProgramFromOneOverData)
         Units second;
         bool harmless;
     } CASES[] = {
-        {{0xFF}, {0x12}, true},
-        {{0xFF}, {0xFF}, true},
-        {{0x12}, {0x12}, false},
-        {{0xFF, 0xFE}, {0x12}, false},
-        {{0x12}, {0xFF}, false},
+        {{0xFF}, {0x12}, true},        {{0xFF}, {0xFF}, true},  {{0x12}, {0x12}, false},
+        {{0xFF, 0xFE}, {0x12}, false}, {{0x12}, {0xFF}, false},
     };
     for (const auto& [first, second, harmless] : CASES) {
         Chip chip;

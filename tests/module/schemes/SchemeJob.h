@@ -8,10 +8,10 @@
 // Sockets go by index. Only one site can exist at a time; all of TestSite is there as well.
 #pragma once
 
+#include "site/runner/Misuse.h"
 #include "tests/module/schemes/SchemeRow.h"
 #include "tests/support/Errors.h"
 #include "tests/support/StoredPage.h"
-#include "site/runner/Misuse.h"
 #include "tests/support/TestSite.h"
 
 using site::Engine;
