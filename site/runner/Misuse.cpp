@@ -8,6 +8,30 @@ namespace {
 
 constexpr size_t LINES_OF_A_KIND = 5;
 
+void AddPartRecords(std::vector<Misuse>& misuses, uint32_t socket, const NandPart& part)
+{
+    const NandRecords& records = part.Records();
+    for (const auto [page, harmless] : records.double_programs)
+        misuses.push_back({Misuse::DoubleProgram, harmless, socket, page});
+    for (const auto [page, harmless] : records.bad_block_programs)
+        misuses.push_back({Misuse::MarkedBlockProgram, harmless, socket, page});
+    for (const uint32_t block : records.bad_block_erases)
+        misuses.push_back({Misuse::MarkedBlockErase, false, socket, {block, 0}});
+    const uint32_t pages = part.Geometry().pages_per_block;
+    for (const uint32_t row : records.rows_out_of_range)
+        misuses.push_back({Misuse::RowBeyondPart, false, socket, {row / pages, row % pages}, row});
+}
+
+void AddFpgaRecords(std::vector<Misuse>& misuses, const Fpga& fpga)
+{
+    for (const CutOperation& cut : fpga.CutOperations()) {
+        const Misuse::Kind kind = cut.program ? Misuse::CutProgram : Misuse::CutCompare;
+        misuses.push_back({kind, false, cut.socket, cut.page});
+    }
+    for (const uint32_t address : fpga.StrayAccesses())
+        misuses.push_back({Misuse::StrayAccess, false, std::nullopt, {}, address});
+}
+
 std::string Hex(uint32_t value)
 {
     char text[16];
@@ -15,57 +39,56 @@ std::string Hex(uint32_t value)
     return text;
 }
 
-std::string At(PageAddress page)
+std::string WhatOf(const Misuse& misuse)
 {
-    return "block " + std::to_string(page.block) + " page " + std::to_string(page.page);
-}
-
-void AddPartRecords(std::vector<Misuse>& misuses, uint32_t socket, const NandPart& part)
-{
-    const NandRecords& records = part.Records();
-    for (const auto [page, harmless] : records.double_programs) {
-        misuses.push_back({Misuse::DoubleProgram, socket, At(page),
-                           harmless ? "page programmed again without an erase, after programs of "
-                                      "0xFF only: allowed"
-                                    : "page programmed twice without an erase",
-                           harmless});
-    }
-    for (const auto [page, harmless] : records.bad_block_programs) {
-        misuses.push_back({Misuse::MarkedBlockProgram, socket, At(page),
-                           harmless ? "program of a block with a factory mark, with a mark or "
-                                      "zeros only: allowed"
-                                    : "program of a block with a factory mark",
-                           harmless});
-    }
-    for (const uint32_t block : records.bad_block_erases) {
-        misuses.push_back({Misuse::MarkedBlockErase, socket, "block " + std::to_string(block),
-                           "erase of a block with a factory mark"});
-    }
-    const uint32_t pages = part.Geometry().pages_per_block;
-    for (const uint32_t row : records.rows_out_of_range) {
-        misuses.push_back({Misuse::RowBeyondPart, socket, At({row / pages, row % pages}),
-                           "row " + Hex(row) + " beyond the part's " +
-                               std::to_string(part.Geometry().blocks) + " blocks"});
+    switch (misuse.kind) {
+    case Misuse::DoubleProgram:
+        return misuse.allowed ? "page programmed again without an erase, after programs of 0xFF "
+                                "only: allowed"
+                              : "page programmed twice without an erase";
+    case Misuse::MarkedBlockProgram:
+        return misuse.allowed
+                   ? "program of a block with a factory mark, with a mark or zeros only: allowed"
+                   : "program of a block with a factory mark";
+    case Misuse::MarkedBlockErase:
+        return "erase of a block with a factory mark";
+    case Misuse::RowBeyondPart:
+        return "row beyond the part";
+    case Misuse::CutProgram:
+        return "sequencer's program cut off: its lines were taken before its result was read";
+    case Misuse::CutCompare:
+        return "sequencer's compare cut off: its lines were taken before its result was read";
+    default:
+        return "access to no register";
     }
 }
 
-void AddFpgaRecords(std::vector<Misuse>& misuses, const Fpga& fpga)
+std::string WhereOf(const Misuse& misuse)
 {
-    for (const CutOperation& cut : fpga.CutOperations()) {
-        misuses.push_back({Misuse::CutOperation, cut.socket, At(cut.page),
-                           std::string("sequencer's ") + (cut.program ? "program" : "compare") +
-                               " cut off: its lines were taken before its result was read"});
+    const std::string block = " block " + std::to_string(misuse.page.block);
+    switch (misuse.kind) {
+    case Misuse::MarkedBlockErase:
+        return block;
+    case Misuse::RowBeyondPart:
+        return block + " page " + std::to_string(misuse.page.page) + " (row " + Hex(misuse.value) +
+               ")";
+    case Misuse::StrayAccess:
+        return " " + Hex(misuse.value);
+    default:
+        return block + " page " + std::to_string(misuse.page.page);
     }
-    for (const uint32_t address : fpga.StrayAccesses())
-        misuses.push_back({Misuse::StrayAccess, std::nullopt, "",
-                           "access to " + Hex(address) + ", where no register is"});
 }
 
 std::string LineOf(const Misuse& misuse, const std::string& where)
 {
     const std::string socket =
         misuse.socket ? "socket " + std::to_string(SocketNumber(*misuse.socket)) : "FPGA";
-    return "record: " + socket + (where.empty() ? "" : " " + where) + ": " + misuse.what;
+    return "record: " + socket + where + ": " + WhatOf(misuse);
+}
+
+bool SameKind(const Misuse& one, const Misuse& other)
+{
+    return one.socket == other.socket && one.kind == other.kind && one.allowed == other.allowed;
 }
 
 } // namespace
@@ -85,27 +108,30 @@ std::vector<Misuse> MisusesOf(const Site& site, uint32_t sockets)
 
 std::vector<std::string> MisuseLines(const std::vector<Misuse>& misuses)
 {
-    // The kinds in the order in which each first comes.
-    std::vector<std::vector<const Misuse*>> kinds;
+    // The first few of each kind, in the order in which each kind first comes, and their number.
+    struct Kind {
+        std::vector<const Misuse*> first;
+        size_t count = 0;
+    };
+    std::vector<Kind> kinds;
     for (const Misuse& misuse : misuses) {
-        const auto same_kind = [&misuse](const std::vector<const Misuse*>& kind) {
-            return kind.front()->socket == misuse.socket && kind.front()->what == misuse.what;
-        };
-        if (const auto kind = std::ranges::find_if(kinds, same_kind); kind != kinds.end())
-            kind->push_back(&misuse);
-        else
-            kinds.push_back({&misuse});
+        auto kind = std::ranges::find_if(
+            kinds, [&misuse](const Kind& other) { return SameKind(*other.first.front(), misuse); });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), Kind{});
+        if (kind->first.size() <= LINES_OF_A_KIND)
+            kind->first.push_back(&misuse);
+        ++kind->count;
     }
 
     std::vector<std::string> lines;
-    for (const std::vector<const Misuse*>& kind : kinds) {
-        const size_t shown = kind.size() == LINES_OF_A_KIND + 1 ? kind.size() : LINES_OF_A_KIND;
-        for (size_t at = 0; at < std::min(kind.size(), shown); ++at)
-            lines.push_back(LineOf(*kind[at], kind[at]->where));
-        if (kind.size() > shown) {
-            lines.push_back(LineOf(*kind.front(), "") + " (" + std::to_string(kind.size() - shown) +
+    for (const auto& [first, count] : kinds) {
+        const size_t shown = count == first.size() ? count : LINES_OF_A_KIND;
+        for (size_t at = 0; at < shown; ++at)
+            lines.push_back(LineOf(*first[at], WhereOf(*first[at])));
+        if (count > shown)
+            lines.push_back(LineOf(*first.front(), "") + " (" + std::to_string(count - shown) +
                             " more)");
-        }
     }
     return lines;
 }

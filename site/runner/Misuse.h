@@ -14,20 +14,21 @@
 namespace site {
 
 struct Misuse {
-    enum Kind {
+    enum Kind : uint8_t {
         DoubleProgram,
         MarkedBlockProgram,
         MarkedBlockErase,
         RowBeyondPart,
-        CutOperation,
+        CutProgram,
+        CutCompare,
         StrayAccess,
     };
 
     Kind kind = DoubleProgram;
-    std::optional<uint32_t> socket; // index; none for the FPGA's registers
-    std::string where;              // block and page, where there are
-    std::string what;
     bool allowed = false;
+    std::optional<uint32_t> socket; // index; none for the FPGA's registers
+    PageAddress page;               // the page, the block of an erase
+    uint32_t value = 0;             // the row beyond the part, the address where no register is
 };
 
 // Socket by socket in `sockets` (bit s for index s), in the order of their records; then the FPGA.

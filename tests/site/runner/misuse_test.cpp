@@ -53,13 +53,13 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
             "record: socket 2: program of a block with a factory mark (2 more)",
             "record: socket 2 block 9 page 7: program of a block with a factory mark, with a mark "
             "or zeros only: allowed",
-            "record: socket 2 block 4096 page 1: row 0x40001 beyond the part's 4096 blocks",
-            "record: FPGA: access to 0xFA40009C, where no register is"));
+            "record: socket 2 block 4096 page 1 (row 0x40001): row beyond the part",
+            "record: FPGA 0xFA40009C: access to no register"));
     EXPECT_TRUE(AnyForbidden(misuses));
 
     part.ClearRecords();
     EXPECT_THAT(MisuseLines(MisusesOf(site, 0b110)),
-                ElementsAre("record: FPGA: access to 0xFA40009C, where no register is"));
+                ElementsAre("record: FPGA 0xFA40009C: access to no register"));
 }
 
 } // namespace
