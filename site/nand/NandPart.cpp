@@ -112,11 +112,18 @@ bool NandPart::Program(PageAddress address, Bytes contents)
 // alone.
 void NandPart::RecordProgram(PageAddress address, Bytes contents)
 {
-    if (Lists(m_config.faults.bad_blocks, address.block))
-        m_records.bad_block_programs.push_back({address, OnlyBytes(contents, 0x00, 0xFF)});
-    else if (m_array.Programmed(address))
-        m_records.double_programs.push_back(
-            {address, OnlyBytes(m_array.Page(address).Contents(), 0xFF, 0xFF)});
+    using enum ProgramRecord::Harm;
+    if (Lists(m_config.faults.bad_blocks, address.block)) {
+        m_records.bad_block_programs.push_back(
+            {address, OnlyBytes(contents, 0x00, 0xFF) ? MARK_OR_ZEROS : HARMFUL});
+    } else if (m_array.Programmed(address)) {
+        const Bytes cells = m_array.Page(address).Contents();
+        const bool blank = OnlyBytes(cells, 0xFF, 0xFF);
+        const bool same = std::ranges::equal(cells, contents);
+        m_records.double_programs.push_back({address, blank  ? ONTO_BLANK
+                                                      : same ? SAME_BYTES
+                                                             : HARMFUL});
+    }
 }
 
 bool NandPart::Erase(uint32_t block)

@@ -12,10 +12,17 @@
 
 namespace site {
 
-// A program that a real part would hold against the driver, with what tells the few harmless ones.
+// A program that a real part would hold against the driver, and what makes the few harmless.
 struct ProgramRecord {
+    enum Harm : uint8_t {
+        HARMFUL,
+        ONTO_BLANK,    // every program before it since the erase was of 0xFF only
+        SAME_BYTES,    // the bytes that the page holds already
+        MARK_OR_ZEROS, // of a marked block: nothing but 0x00 and 0xFF bytes
+    };
+
     PageAddress page;
-    bool harmless = false;
+    Harm harm = HARMFUL;
 
     bool operator==(const ProgramRecord&) const = default;
 };
@@ -26,12 +33,8 @@ struct NandRecords {
     uint64_t page_programs = 0;
     std::vector<uint32_t> erases;
 
-    // Of a block without a factory mark, with no erase in between. Harmless: every program before
-    // it was of 0xFF only, so that the cells take this one alone.
-    std::vector<ProgramRecord> double_programs;
-
-    // Of blocks with a factory mark. Harmless: nothing but 0x00 and 0xFF bytes, a mark or zeros.
-    std::vector<ProgramRecord> bad_block_programs;
+    std::vector<ProgramRecord> double_programs;    // with no erase in between, in an unmarked block
+    std::vector<ProgramRecord> bad_block_programs; // of blocks with a factory mark
     std::vector<uint32_t> bad_block_erases;
     std::vector<uint32_t> rows_out_of_range; // past the whole part; they wrap, as in silicon
 

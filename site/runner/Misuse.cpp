@@ -10,26 +10,34 @@ constexpr size_t LINES_OF_A_KIND = 5;
 
 void AddPartRecords(std::vector<Misuse>& misuses, uint32_t socket, const NandPart& part)
 {
+    using enum ProgramRecord::Harm;
     const NandRecords& records = part.Records();
-    for (const auto [page, harmless] : records.double_programs)
-        misuses.push_back({Misuse::DoubleProgram, harmless, socket, page});
-    for (const auto [page, harmless] : records.bad_block_programs)
-        misuses.push_back({Misuse::MarkedBlockProgram, harmless, socket, page});
+    for (const auto [page, harm] : records.double_programs) {
+        const Misuse::Kind kind = harm == ONTO_BLANK   ? Misuse::ProgramOntoBlank
+                                  : harm == SAME_BYTES ? Misuse::ProgramOfSameBytes
+                                                       : Misuse::DoubleProgram;
+        misuses.push_back({kind, socket, page});
+    }
+    for (const auto [page, harm] : records.bad_block_programs) {
+        const Misuse::Kind kind =
+            harm == MARK_OR_ZEROS ? Misuse::MarkedBlockMark : Misuse::MarkedBlockProgram;
+        misuses.push_back({kind, socket, page});
+    }
     for (const uint32_t block : records.bad_block_erases)
-        misuses.push_back({Misuse::MarkedBlockErase, false, socket, {block, 0}});
+        misuses.push_back({Misuse::MarkedBlockErase, socket, {block, 0}});
     const uint32_t pages = part.Geometry().pages_per_block;
     for (const uint32_t row : records.rows_out_of_range)
-        misuses.push_back({Misuse::RowBeyondPart, false, socket, {row / pages, row % pages}, row});
+        misuses.push_back({Misuse::RowBeyondPart, socket, {row / pages, row % pages}, row});
 }
 
 void AddFpgaRecords(std::vector<Misuse>& misuses, const Fpga& fpga)
 {
     for (const CutOperation& cut : fpga.CutOperations()) {
         const Misuse::Kind kind = cut.program ? Misuse::CutProgram : Misuse::CutCompare;
-        misuses.push_back({kind, false, cut.socket, cut.page});
+        misuses.push_back({kind, cut.socket, cut.page});
     }
     for (const uint32_t address : fpga.StrayAccesses())
-        misuses.push_back({Misuse::StrayAccess, false, std::nullopt, {}, address});
+        misuses.push_back({Misuse::StrayAccess, std::nullopt, {}, address});
 }
 
 std::string Hex(uint32_t value)
@@ -43,13 +51,15 @@ std::string WhatOf(const Misuse& misuse)
 {
     switch (misuse.kind) {
     case Misuse::DoubleProgram:
-        return misuse.allowed ? "page programmed again without an erase, after programs of 0xFF "
-                                "only: allowed"
-                              : "page programmed twice without an erase";
+        return "page programmed twice without an erase";
+    case Misuse::ProgramOntoBlank:
+        return "page programmed again without an erase, after programs of 0xFF only: allowed";
+    case Misuse::ProgramOfSameBytes:
+        return "page programmed again without an erase, with the bytes that it holds: allowed";
     case Misuse::MarkedBlockProgram:
-        return misuse.allowed
-                   ? "program of a block with a factory mark, with a mark or zeros only: allowed"
-                   : "program of a block with a factory mark";
+        return "program of a block with a factory mark";
+    case Misuse::MarkedBlockMark:
+        return "program of a block with a factory mark, with a mark or zeros only: allowed";
     case Misuse::MarkedBlockErase:
         return "erase of a block with a factory mark";
     case Misuse::RowBeyondPart:
@@ -88,7 +98,7 @@ std::string LineOf(const Misuse& misuse, const std::string& where)
 
 bool SameKind(const Misuse& one, const Misuse& other)
 {
-    return one.socket == other.socket && one.kind == other.kind && one.allowed == other.allowed;
+    return one.socket == other.socket && one.kind == other.kind;
 }
 
 } // namespace
@@ -138,7 +148,7 @@ std::vector<std::string> MisuseLines(const std::vector<Misuse>& misuses)
 
 bool AnyForbidden(const std::vector<Misuse>& misuses)
 {
-    return std::ranges::any_of(misuses, [](const Misuse& misuse) { return !misuse.allowed; });
+    return std::ranges::any_of(misuses, [](const Misuse& misuse) { return !misuse.Allowed(); });
 }
 
 } // namespace site

@@ -3,8 +3,10 @@
 // Real parts and the FPGA would object to each of these. A few are what the algorithm or a scheme
 // does on purpose, and harm nothing; they are listed as allowed:
 // - A page programmed again, when every program since its erase was of 0xFF only: the cells take
-//   the last program alone. Pre-programming a block that lies beyond the image does this, and so
-//   does parking blank pages on one block.
+//   the last program alone. So is a pre-programmed block that lies beyond the image programmed
+//   again by the pass, and blank pages parked on one block.
+// - A page programmed again with the bytes that it holds: it keeps them. So is the page that a
+//   scheme gives such a block of its own.
 // - A program of a block with a factory mark that writes nothing but 0x00 and 0xFF bytes: a mark or
 //   zeros, as marking bad blocks and filling them with zeros do.
 #pragma once
@@ -16,7 +18,10 @@ namespace site {
 struct Misuse {
     enum Kind : uint8_t {
         DoubleProgram,
+        ProgramOntoBlank,
+        ProgramOfSameBytes,
         MarkedBlockProgram,
+        MarkedBlockMark,
         MarkedBlockErase,
         RowBeyondPart,
         CutProgram,
@@ -25,10 +30,14 @@ struct Misuse {
     };
 
     Kind kind = DoubleProgram;
-    bool allowed = false;
     std::optional<uint32_t> socket; // index; none for the FPGA's registers
     PageAddress page;               // the page, the block of an erase
     uint32_t value = 0;             // the row beyond the part, the address where no register is
+
+    bool Allowed() const
+    {
+        return kind == ProgramOntoBlank || kind == ProgramOfSameBytes || kind == MarkedBlockMark;
+    }
 };
 
 // Socket by socket in `sockets` (bit s for index s), in the order of their records; then the FPGA.

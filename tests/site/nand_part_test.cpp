@@ -107,24 +107,29 @@ TEST(NandPart, ProgrammingOnlyClearsBitsUntilTheBlockIsErased)
     EXPECT_THAT(chip.part.Records().double_programs, ElementsAre(ProgramRecord{{7, 2}}));
 }
 
-// Only a page that no program has changed since its erase takes a second one unharmed.
+// A second program harms nothing only on a page that no program has changed since its erase, or
+// with the bytes that the page holds.
 TEST(NandPart, TellsAHarmlessSecondProgramFromOneOverData)
 {
+    using enum ProgramRecord::Harm;
     const struct {
         Units first;
         Units second;
-        bool harmless;
+        ProgramRecord::Harm harm;
     } CASES[] = {
-        {{0xFF}, {0x12}, true},        {{0xFF}, {0xFF}, true},  {{0x12}, {0x12}, false},
-        {{0xFF, 0xFE}, {0x12}, false}, {{0x12}, {0xFF}, false},
+        {{0xFF}, {0x12}, ONTO_BLANK},
+        {{0xFF}, {0xFF}, ONTO_BLANK},
+        {{0x12, 0x34}, {0x12, 0x34}, SAME_BYTES},
+        {{0x12, 0x34}, {0x12, 0x30}, HARMFUL},
+        {{0xFF, 0xFE}, {0x12}, HARMFUL},
+        {{0x12}, {0xFF}, HARMFUL},
     };
-    for (const auto& [first, second, harmless] : CASES) {
+    for (const auto& [first, second, harm] : CASES) {
         Chip chip;
         chip.Program(PAGE_7_2, first);
         chip.Program({0, 0, 0xC3, 0x01, 0}, {0x34}); // another page in between
         chip.Program(PAGE_7_2, second);
-        EXPECT_THAT(chip.part.Records().double_programs,
-                    ElementsAre(ProgramRecord{{7, 2}, harmless}))
+        EXPECT_THAT(chip.part.Records().double_programs, ElementsAre(ProgramRecord{{7, 2}, harm}))
             << testing::PrintToString(first) << " then " << testing::PrintToString(second);
     }
 }
@@ -225,8 +230,9 @@ TEST(NandPart, RecordsWhatIsDoneToAMarkedBlockAndRowsThatItDoesNotHave)
     chip.Erase({0xC0, 0x03, 0}); // block 15
     // A mark or zeros are what marking and filling bad blocks write; data is a misuse.
     EXPECT_THAT(chip.part.Records().bad_block_programs,
-                ElementsAre(ProgramRecord{{7, 2}, true}, ProgramRecord{{7, 0}, true},
-                            ProgramRecord{{7, 3}, false}));
+                ElementsAre(ProgramRecord{{7, 2}, ProgramRecord::MARK_OR_ZEROS},
+                            ProgramRecord{{7, 0}, ProgramRecord::MARK_OR_ZEROS},
+                            ProgramRecord{{7, 3}, ProgramRecord::HARMFUL}));
     EXPECT_THAT(chip.part.Records().double_programs, IsEmpty());
     EXPECT_THAT(chip.part.Records().bad_block_erases, ElementsAre(7));
     EXPECT_THAT(chip.part.Records().rows_out_of_range, ElementsAre(0x3C0));

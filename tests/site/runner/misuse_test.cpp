@@ -10,12 +10,12 @@ namespace {
 using testing::ElementsAre;
 
 // Block 7 page 2 of 64 is row 0x1C2.
-void Program(NandDie& die, uint32_t row, uint8_t byte)
+void Program(NandDie& die, uint32_t row, int byte)
 {
     die.Command(0x80);
     for (const uint32_t cycle : {0u, 0u, row & 0xFF, row >> 8 & 0xFF, row >> 16})
         die.Address(static_cast<uint8_t>(cycle));
-    die.Write(byte);
+    die.Write(static_cast<uint16_t>(byte));
     die.Command(0x10);
     platform::host::processor.nanoseconds += 10'000'000; // longer than any operation takes
 }
@@ -27,9 +27,10 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
     part.SetPower(true);
     part.SetWriteProtect(false);
     NandDie& die = part.Die(0);
-    for (uint32_t time = 0; time < 2; ++time) {
-        Program(die, 0x1C2, 0xFF);
-        Program(die, 0x1C3, 0x12);
+    for (const auto [page_2, page_3, page_4] : {std::array{0xFF, 0x12, 0x56}, {0x34, 0x34, 0x56}}) {
+        Program(die, 0x1C2, page_2);
+        Program(die, 0x1C3, page_3);
+        Program(die, 0x1C4, page_4);
     }
     for (uint32_t page = 0; page < 7; ++page)
         Program(die, 9 * 64 + page, 0x12);
@@ -45,6 +46,8 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
             "record: socket 2 block 7 page 2: page programmed again without an erase, after "
             "programs of 0xFF only: allowed",
             "record: socket 2 block 7 page 3: page programmed twice without an erase",
+            "record: socket 2 block 7 page 4: page programmed again without an erase, with the "
+            "bytes that it holds: allowed",
             "record: socket 2 block 9 page 0: program of a block with a factory mark",
             "record: socket 2 block 9 page 1: program of a block with a factory mark",
             "record: socket 2 block 9 page 2: program of a block with a factory mark",
