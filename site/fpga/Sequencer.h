@@ -83,7 +83,7 @@ private:
     PerSocket<uint32_t> m_bit_errors{};
     uint32_t m_records = 0;
     std::vector<uint8_t> m_unwrapped;
-    std::array<uint8_t, 7> m_address_cycles{};
+    std::array<uint8_t, 7> m_address_cycles{}; // as many as the configuration can ask for
     std::vector<CutOperation> m_cut_operations;
 };
 

@@ -1,3 +1,4 @@
+// From the records of a job's parts and FPGA to the lines of its output.
 #include "site/runner/Misuse.h"
 
 #include <algorithm>
@@ -68,9 +69,10 @@ std::string WhatOf(const Misuse& misuse)
         return "sequencer's program cut off: its lines were taken before its result was read";
     case Misuse::CutCompare:
         return "sequencer's compare cut off: its lines were taken before its result was read";
-    default:
-        return "access to no register";
+    case Misuse::StrayAccess:
+        break;
     }
+    return "access to no register";
 }
 
 std::string WhereOf(const Misuse& misuse)
