@@ -377,6 +377,22 @@ TEST(SgTable, DataThatReachesTheTablesFailsItsSocket)
     EXPECT_EQ(job.Passed(), 0b1101);
 }
 
+// Every block selected: those between the image's and the tables' have no place, and are blank.
+// The sequencer passes such a job. The stream cannot give the tables' own pages, and says so
+// without failing a part.
+TEST(SgTable, TheStreamRefusesTheTablesWhereTheSequencerPasses)
+{
+    SchemeRow row = RowOf(227);
+    row.filled = row.blocks;
+    row.blocks = {{0, 4095}};
+    EXPECT_EQ(SchemeJob(row, PROGRAM_AND_VERIFY).Passed(), ALL_SOCKETS);
+
+    const SchemeJob streamed(row, PROGRAM_AND_VERIFY, Engine::Stream);
+    EXPECT_THAT(streamed.Error(), IsError(552, "TW not compatible with this BBM\n"));
+    EXPECT_THAT(streamed.firmware.failures, IsEmpty());
+    EXPECT_THAT(streamed.EventLog(), Not(HasSubstr("no place")));
+}
+
 TEST(SgTable, AnEndJustPastTheDeviceIsFoundAfterTheScan)
 {
     const SchemeJob job(RowOf(244).With(SgPartitions({{0, 4096, 2}})));
