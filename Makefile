@@ -19,7 +19,7 @@ all: host-packages
 	$(call build,release,nandsite)
 
 run: all examples/firmware.bin
-	build/release/nandsite examples/four-sockets.toml
+	build/release/nandsite --strict examples/four-sockets.toml
 
 examples/firmware.bin: examples/make-image
 	$< > $@
@@ -51,8 +51,12 @@ campaign: sanitize
 release sanitize: host-packages
 	$(call build,$@)
 
-ppc target: cross-packages
+ppc: cross-packages
 	$(call build,$@)
+
+target: cross-packages
+	$(call build,$@)
+	@scripts/check-target-object --sizes build/target/module.o
 
 test: release
 	$(call check,release)
