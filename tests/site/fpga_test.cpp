@@ -1,5 +1,6 @@
 // The simulated FPGA, driven by its registers alone. The driver's tests show that a page gets
 // through; these show that the model does not let a careless driver get away with it.
+#include "platform/kernel.h"
 #include "site/fpga/Fpga.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,8 @@ constexpr uint32_t ALE = 0x20;
 constexpr uint32_t START_PROGRAM = 0x100;
 constexpr uint32_t START_COMPARE = 0x200;
 constexpr uint32_t RESET = 0x10000;
+constexpr uint32_t FROM_PROCESSOR = 0x20000;
+constexpr uint32_t PAGE_RAM_TO_SEQUENCER = 0x80000000;
 
 uint8_t Pattern(uint64_t position)
 {
@@ -68,12 +71,13 @@ public:
             Cycle(ALE, byte);
     }
 
+    // Long enough for an erase.
     void Confirm(uint8_t command)
     {
         Cycle(CLE, command);
         Cycle(CLE, 0x70);
-        for (int poll = 0; poll < 30; ++poll)
-            fpga.Read16(reg::GANG_DATA);
+        platform::delay(3);
+        fpga.Read16(reg::GANG_DATA);
     }
 
     void ReadPage(uint8_t page)
@@ -93,6 +97,7 @@ public:
     {
         fpga.Write32(reg::SWITCH_DATA, 0xFF);
         fpga.Write32(reg::SWITCH_ADDRESS, 0xF0);
+        fpga.Write32(reg::STREAM_CONTROL, fpga.Read32(reg::STREAM_CONTROL) | PAGE_RAM_TO_SEQUENCER);
     }
 
     void Fill(uint32_t address, const std::vector<uint8_t>& page)
@@ -105,19 +110,21 @@ public:
     {
         fpga.Write32(reg::ADDRESS_WORDS + 8, page * 0x01010101u);
         fpga.Write32(reg::SEQ_START, PAGE_BYTES);
-        fpga.Write32(reg::SEQ_CONTROL, start);
+        fpga.Write32(reg::SEQ_CONTROL, start | input);
     }
 
+    // As long as the driver would. The low byte: busy and failures.
     uint32_t Await(uint32_t address = reg::SEQ_CONTROL, uint32_t busy = 1)
     {
         uint32_t control = busy;
-        for (int poll = 0; poll < 30 && (control & busy) != 0; ++poll)
+        for (int poll = 0; poll < 1'000'000 && (control & busy) != 0; ++poll)
             control = fpga.Read32(address);
-        return control;
+        return control & 0xFF;
     }
 
     NandPart NewPart() const { return NandPart({.geometry = {.dies = 2}}, store); }
 
+    uint32_t input = FROM_PROCESSOR; // of the sequencer's data
     std::shared_ptr<PageStore> store = std::make_shared<PageStore>();
     PerSocket<NandPart> parts = {NewPart(), NewPart(), NewPart(), NewPart()};
     Fpga fpga;
@@ -239,7 +246,7 @@ TEST(Sequencer, TakesItsSocketsWhenItStartsAndItsDataWhenItEnds)
     rig.fpga.SetEnabledSockets(0x3);
     rig.Start(START_PROGRAM, 5);
     rig.fpga.SetEnabledSockets(0xE);
-    EXPECT_EQ(rig.fpga.Read32(reg::SEQ_CONTROL), 1u);
+    EXPECT_EQ(rig.fpga.Read32(reg::SEQ_CONTROL) & 0xFF, 1u);
     rig.Fill(reg::PAGE_RAM, PatternAt(9));
 
     EXPECT_EQ(rig.Await(), 0u);
@@ -266,7 +273,7 @@ TEST(Sequencer, FindsTheSecondSlotOfEveryLayout)
         rig.fpga.Write32(reg::ADDRESS_WORDS + 0x28, 0x04030201);
         rig.fpga.Write32(reg::SEQ_START, start);
         rig.fpga.Write32(reg::SEQ_RAM_START, ram_start);
-        rig.fpga.Write32(reg::SEQ_CONTROL, START_PROGRAM);
+        rig.fpga.Write32(reg::SEQ_CONTROL, START_PROGRAM | FROM_PROCESSOR);
         EXPECT_EQ(rig.Await(), 0u);
         EXPECT_THAT(rig.parts[2].Page(0, 3), ElementsAreArray(PatternAt(0))) << version;
     }
@@ -335,6 +342,9 @@ TEST(StreamEngine, FeedsTheSequencerAroundTheEndOfThePageRam)
     rig.Await(reg::STREAM_CONTROL, LOADING);
 
     rig.HandLinesToSequencer();
+    rig.input = 0;
+    rig.fpga.Write32(reg::STREAM_COUNT_A, PAGE_BYTES);
+    rig.fpga.Write32(reg::STREAM_COUNT_B, PAGE_BYTES);
     rig.fpga.Write32(reg::SEQ_RAM_START, 8192 + 4 * PAGE_BYTES);
     rig.Start(START_PROGRAM, 4);
     EXPECT_EQ(rig.Await(), 0u);

@@ -1,5 +1,6 @@
 // A simulated part, driven cycle by cycle as a data sheet would have it.
 #include "platform/kernel.h"
+#include "platform/timing.h"
 #include "site/nand/NandPart.h"
 
 #include <gmock/gmock.h>
@@ -35,12 +36,15 @@ public:
             die->Address(byte);
     }
 
+    // Polls as the algorithm does, with a pause of a microsecond, for up to an erase's time.
     uint16_t Await()
     {
         Send(0x70);
-        uint16_t status = 0;
-        for (int poll = 0; poll < 30 && (status & 0x40) == 0; ++poll)
+        uint16_t status = die->Read();
+        for (int poll = 0; poll < 3000 && (status & 0x40) == 0; ++poll) {
+            platform::Spin(10);
             status = die->Read();
+        }
         return status;
     }
 
