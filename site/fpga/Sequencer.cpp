@@ -269,8 +269,9 @@ uint16_t Sequencer::AwaitReady(const Operation& operation, NandDie& die)
     return 0;
 }
 
-// The page RAM is a ring with a start register of its own, which its first revision lacks. The
-// other layout is the two RAMs end to end, if the revision has the second.
+// The page RAM has a start register of its own, which its first revision lacks. The other layout
+// is the two RAMs end to end, if the revision has the second. Only the stream input runs round the
+// end of its RAM, as the stream engine fills it.
 Bytes Sequencer::PageData(const Operation& operation)
 {
     const uint32_t bytes = (operation.start & UNITS) * operation.UnitBytes();
@@ -293,8 +294,9 @@ Bytes Sequencer::PageData(const Operation& operation)
         ring = {m_ram.At(reg::SECOND_RAM), reg::DATA_RAM_BYTES};
     }
     offset %= ring.size();
-    const uint32_t taken =
-        operation.from_processor ? bytes : std::min(bytes, operation.stream_bytes);
+    const uint32_t taken = operation.from_processor
+                               ? std::min<uint32_t>(bytes, ring.size() - offset)
+                               : std::min(bytes, operation.stream_bytes);
     if (taken == bytes && offset + bytes <= ring.size())
         return ring.subspan(offset, bytes);
 

@@ -11,11 +11,11 @@
 // - Configuration bits 8-9 make the data bus 8 bits wide, bit 10 16 bits. Without either the data
 //   lines are not driven. A part of the other width takes and gives the lines it has: an 8-bit
 //   part the low byte of each 16-bit unit, a 16-bit part a byte in its low half.
-// - Control bit 17 takes the data from the block RAM that the processor writes; clear, from the
-//   stream engine: the page RAM from the RAM start register, for as many bytes as the smaller of
-//   the two byte counts. An engine without a stream engine has no such input. On engines with a
-//   page RAM the block-RAM multiplexer must give it to the sequencer (stream control bits 30-31 =
-//   2). Data that no input delivers read 0.
+// - Control bit 17 takes the data from the block RAM that the processor writes, up to the RAM's
+//   end; clear, from the stream engine: round the page RAM from the RAM start register, for as
+//   many bytes as the smaller of the two byte counts. An engine without a stream engine has no such
+//   input. On engines with a page RAM the block-RAM multiplexer must give it to the sequencer
+//   (stream control bits 30-31 = 2). Data that no input delivers read 0.
 // - A socket "times out" (control bits 4-7) if it is not ready within 5 ms, if its status after a
 //   program is not good, or if it fails the interleaved verify, which tolerates no bit error.
 // - A compare covers every data line; the gang compare mask is the processor's alone.
