@@ -20,6 +20,7 @@ TEST(PartTimes, DecideTogetherWithThePollLimitsWhichPartIsReadyInTime)
         {"the data sheet's", {}, "pass", "pass"},
         {"the longest program", {.program = 700'000}, "pass", "pass"},
         {"the longest erase", {.erase = 3'000'000}, "pass", "pass"},
+        {"a slow erase of 10 ms, within the limit", {.erase = 10'000'000}, "pass", "pass"},
         // 30 polls of 1.25 microseconds.
         {"a read of 40 us",
          {.read = 40'000},
