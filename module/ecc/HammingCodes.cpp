@@ -149,7 +149,12 @@ Code<3> DclSectorEcc(const uint8_t* sector)
 
 uint32_t NANDCalcSwEcc(const uint8_t* sector)
 {
-    const HammingParity parity(sector, SECTOR_BYTES);
+    return NANDCalcSwEcc(std::span(sector, SECTOR_BYTES));
+}
+
+uint32_t NANDCalcSwEcc(std::span<const uint8_t> head)
+{
+    const HammingParity parity(head.data(), head.size(), SECTOR_BYTES, ERASED);
     return parity.Even() << SECTOR_ADDRESS_BITS | parity.Odd();
 }
 
