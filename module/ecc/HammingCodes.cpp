@@ -152,9 +152,11 @@ uint32_t NANDCalcSwEcc(const uint8_t* sector)
     return NANDCalcSwEcc(std::span(sector, SECTOR_BYTES));
 }
 
+// An erased byte adds nothing to any of the parities: it has eight set bits, and the numbers of its
+// bits cancel out.
 uint32_t NANDCalcSwEcc(std::span<const uint8_t> head)
 {
-    const HammingParity parity(head.data(), head.size(), SECTOR_BYTES, ERASED);
+    const HammingParity parity(head.data(), head.size(), SECTOR_BYTES);
     return parity.Even() << SECTOR_ADDRESS_BITS | parity.Odd();
 }
 

@@ -4,20 +4,17 @@
 
 #include "module/ecc/Bits.h"
 
-#include <algorithm>
 #include <bit>
 
 namespace ecc {
 
-HammingParity::HammingParity(const uint8_t* data, size_t size, size_t padded_size, uint8_t fill)
+HammingParity::HammingParity(const uint8_t* data, size_t size, size_t padded_size)
     : m_address_mask(8 * std::bit_ceil(padded_size) - 1)
 {
     uint8_t columns = 0;
-    const size_t end = fill == 0 ? size : std::max(size, padded_size);
-    for (size_t index = 0; index < end; ++index) {
-        const uint8_t byte = index < size ? data[index] : fill;
-        columns ^= byte;
-        if (std::popcount(byte) & 1)
+    for (size_t index = 0; index < size; ++index) {
+        columns ^= data[index];
+        if (std::popcount(data[index]) & 1)
             m_odd ^= index << COLUMN_ADDRESS_BITS;
     }
     for (unsigned bit = 0; bit < 8; ++bit) {

@@ -21,10 +21,9 @@ public:
     static constexpr unsigned COLUMN_ADDRESS_BITS = 3;
     static constexpr unsigned COLUMN_PARITIES = 2 * COLUMN_ADDRESS_BITS;
 
-    // The data count as padded with zeros to the next power of two, or with `fill` to
-    // `padded_size`.
+    // The data count as padded with zeros to the next power of two, or to `padded_size`.
     HammingParity(const uint8_t* data, size_t size) : HammingParity(data, size, size) {}
-    HammingParity(const uint8_t* data, size_t size, size_t padded_size, uint8_t fill = 0);
+    HammingParity(const uint8_t* data, size_t size, size_t padded_size);
 
     // The parities that the data would have with the bytes of every group of 2 or 4 reversed.
     HammingParity WithGroupsReversed(unsigned group_bytes) const;
