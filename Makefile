@@ -3,6 +3,7 @@
 HOST_PACKAGES := g++ cmake ninja-build libtomlplusplus-dev googletest libgtest-dev libgmock-dev \
                  zlib1g-dev libfec-dev mtd-utils
 CROSS_PACKAGES := g++-powerpc-linux-gnu qemu-user
+LINUX_PACKAGES := qemu-system-x86 linux-image-amd64 kmod busybox-static cpio python3
 JOBS ?= $(shell nproc)
 SOURCES = $(shell find platform module site tests bench examples -name '*.h' -o -name '*.cpp')
 
@@ -11,8 +12,8 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
         cmake --build build/$(1) -j $(JOBS) $(if $(2),--target $(2))
 check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all run bench bench-schemes same-bytes campaign release sanitize ppc target test \
-        test-sanitize test-ppc stack-budget format check-format lint clean host-packages \
+.PHONY: all run bench bench-schemes same-bytes linux-check campaign release sanitize ppc target \
+        test test-sanitize test-ppc stack-budget format check-format lint clean host-packages \
         cross-packages
 
 all: host-packages
@@ -37,6 +38,11 @@ same-bytes: release ppc
 	build/release/bench/scheme_survey > build/release/survey.txt
 	qemu-ppc build/ppc/bench/scheme_survey > build/ppc/survey.txt
 	diff build/release/survey.txt build/ppc/survey.txt
+
+# Linux, under qemu, mounts the UBIFS volume that each UBI scheme programs onto four parts.
+linux-check: all
+	@scripts/need-packages $(LINUX_PACKAGES)
+	scripts/linux-check build/release/nandsite
 
 # The seeds of the bad-input test, for a longer campaign than the tests' own.
 SEEDS ?= 200
