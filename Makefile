@@ -52,8 +52,12 @@ campaign: sanitize
 release sanitize: host-packages
 	$(call build,$@)
 
-ppc target: cross-packages
+ppc: cross-packages
 	$(call build,$@)
+
+target: cross-packages
+	$(call build,$@)
+	@scripts/check-target-object --sizes build/target/module.o
 
 test: release
 	$(call check,release)

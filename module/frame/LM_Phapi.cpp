@@ -56,21 +56,30 @@ void Switch(Address address, uint16_t bit, bool on)
     Modify16(address, bit, on ? bit : 0);
 }
 
+constexpr const char* SOURCE = "LM_Phapi";
+constexpr uint16_t UNKNOWN_BOARD_LINE = 240;
+constexpr const char* UNKNOWN_BOARD = "unable to determine Controller Board type";
+
 void Raise(ALG_ERROR_E code, uint16_t line, const char* message = nullptr)
 {
-    LM_Phapi::ExceptionThrow(code, line, "LM_Phapi", message);
+    LM_Phapi::ExceptionThrow(code, line, SOURCE, message);
 }
 
 } // namespace
 
 constinit LM_Phapi theLM_Phapi;
 
+// Registration runs on the module's own process, whose stack has no room for unwinding an
+// exception. So a board that is not recognised is only printed here, in the form of an error
+// before registration; the set-up stays undone, and the firmware's first operation that needs it
+// raises the error on the firmware's own thread.
 void LM_Phapi::LMRegisterAPI(FlashProgAPI* api)
 {
     if (api == nullptr)
         return;
     m_flashapi_p = api;
-    Instance();
+    if (!m_initialized && !theLM_Phapi.SetUp())
+        PrintError(UNKNOWN_BOARD_LINE, SOURCE, UNKNOWN_BOARD);
 }
 
 LM_Phapi& LM_Phapi::Instance()
@@ -82,8 +91,15 @@ LM_Phapi& LM_Phapi::Instance()
 
 void LM_Phapi::Initialize()
 {
+    if (!SetUp())
+        Raise(ALG_ERROR_BOARD, UNKNOWN_BOARD_LINE, UNKNOWN_BOARD);
+}
+
+bool LM_Phapi::SetUp()
+{
     FetchRegisterAddresses();
-    DetectBoard();
+    if (!DetectBoard())
+        return false;
 
     uint32_t debug_messages = 0;
     if (m_flashapi_p->SFValueGet("Debug Messages in Eventlog", &debug_messages))
@@ -92,6 +108,7 @@ void LM_Phapi::Initialize()
     SocketFailStatusClear();
     m_initialized = true;
     RunInitCallbacks();
+    return true;
 }
 
 void LM_Phapi::FetchRegisterAddresses()
@@ -110,7 +127,7 @@ void LM_Phapi::FetchRegisterAddresses()
 }
 
 // The two controller boards differ in the chip select that holds the FPGA.
-void LM_Phapi::DetectBoard()
+bool LM_Phapi::DetectBoard()
 {
     if ((Read32(MemoryController(BR3)) & BR_ADDRESS) == FPGA_WINDOW) {
         m_BoardType = BOARD_FPGA_ON_CS3;
@@ -118,10 +135,11 @@ void LM_Phapi::DetectBoard()
         m_BoardType = BOARD_FPGA_ON_CS0;
     } else {
         m_BoardType = BOARD_UNKNOWN;
-        return Raise(ALG_ERROR_BOARD, 240, "unable to determine Controller Board type");
+        return false;
     }
     const Address options = MemoryController(m_BoardType == BOARD_FPGA_ON_CS3 ? OR3 : OR0);
     m_DefaultWS = (Read32(options) & OR_WAIT_STATES) >> OR_WAIT_STATES_SHIFT;
+    return true;
 }
 
 void LM_Phapi::SetFPGAAccessWS(int ws)

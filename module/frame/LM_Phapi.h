@@ -18,7 +18,8 @@ public:
     // Puts the wrapper and the pool in the state of a freshly loaded module.
     static void StartUp();
 
-    // The first registration also initialises; a later one only replaces the pointer.
+    // The first registration also initialises, and raises nothing: a board that is not recognised
+    // is printed, and raised by the next Instance(). A later one only replaces the pointer.
     static void LMRegisterAPI(FlashProgAPI* api);
     static void RegisterAPI(BadBlockMgr* scheme) { m_BBMgr_p = scheme; }
 
@@ -61,6 +62,9 @@ public:
     // Raises the error in the firmware. Before one is registered it prints the error and returns.
     static void ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message);
 
+    // The debug console's form of an error, for where raising it is no way out.
+    static void PrintError(uint16_t line, const char* file, const char* message);
+
     // The last failure of each socket.
     void SocketFailStatusSet(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint64_t status);
     void SocketFailStatusGet(int nDUT, AlgorithmTypes::DEV_OP_E& op, uint64_t& status) const;
@@ -81,8 +85,10 @@ private:
         uint64_t status = 0;
     };
 
+    // Initialize without raising: false, and nothing set up, when the board is not recognised.
+    bool SetUp();
     void FetchRegisterAddresses();
-    void DetectBoard();
+    bool DetectBoard();
     static void RunInitCallbacks();
 
     uint32_t m_DefaultWS = 8;

@@ -99,7 +99,13 @@ void LM_Phapi::ExceptionThrow(uint32_t code, uint16_t line, const char* file, co
 {
     if (m_flashapi_p != nullptr)
         m_flashapi_p->ExceptionThrow(code, line, file, message);
-    else if (message != nullptr)
+    else
+        PrintError(line, file, message);
+}
+
+void LM_Phapi::PrintError(uint16_t line, const char* file, const char* message)
+{
+    if (message != nullptr)
         dbgprintf("Error at %s line %d: %s\n", file, line, message);
     else
         dbgprintf("Error at %s line %d\n", file, line);

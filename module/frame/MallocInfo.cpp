@@ -3,8 +3,9 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -12,31 +13,59 @@ struct MallocRecord {
     const void* pointer = nullptr;
     uint32_t line = 0;
     char file[100] = {};
+
+    bool operator==(const void* other) const { return pointer == other; }
 };
 
-using DynPtrArray = std::vector<MallocRecord>;
+// Grows by one record at a time. A plain array, because a standard container would bring the
+// C++ library's strings and exceptions into the controller's firmware for this one list.
+struct DynPtrArray {
+    MallocRecord* records = nullptr;
+    uint16_t count = 0;
+
+    constexpr ~DynPtrArray()
+    {
+        delete[] records;
+        count = 0;
+    }
+};
+
 constinit DynPtrArray MallocInfo;
 
 } // namespace
 
+// Without memory for a longer list the record is left out: the list is only a developer's aid.
 void AddMallocInfo(const void* pointer, uint32_t line, const char* file)
 {
-    MallocRecord record{pointer, line};
+    if (MallocInfo.count == UINT16_MAX)
+        return;
+    auto* const grown = new (std::nothrow) MallocRecord[MallocInfo.count + 1];
+    if (grown == nullptr)
+        return;
+    std::copy_n(MallocInfo.records, MallocInfo.count, grown);
+    MallocRecord& record = grown[MallocInfo.count];
+    record.pointer = pointer;
+    record.line = line;
     std::string_view(file).copy(record.file, sizeof record.file - 1);
-    MallocInfo.push_back(record);
+    delete[] MallocInfo.records;
+    MallocInfo.records = grown;
+    ++MallocInfo.count;
 }
 
 void RemoveMallocInfo(const void* pointer)
 {
-    const auto found = std::ranges::find(MallocInfo, pointer, &MallocRecord::pointer);
-    if (found != MallocInfo.end())
-        MallocInfo.erase(found);
+    MallocRecord* const end = MallocInfo.records + MallocInfo.count;
+    MallocRecord* const found = std::find(MallocInfo.records, end, pointer);
+    if (found == end)
+        return;
+    std::copy(found + 1, end, found);
+    --MallocInfo.count;
 }
 
 void DumpMallocInfo()
 {
     dbgprintf("DumpMallocInfo:\n");
-    for (const MallocRecord& record : MallocInfo) {
+    for (const MallocRecord& record : std::span(MallocInfo.records, MallocInfo.count)) {
         const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.pointer));
         dbgprintf("MALLOC: p=0x%X, %s line %d\n", address, record.file, record.line);
     }

@@ -27,12 +27,7 @@ void NANDHardwareAPI::DeleteObj(NANDHardwareAPI* driver)
 
 NANDHardwareAPI::~NANDHardwareAPI()
 {
-    // The destroy request must be answered even when the engine is broken.
-    try {
-        RestoreHWDefaults();
-    } catch (const ProgException& error) {
-        dbgprintf("Error at %s line %d: %s\n", error.file, error.line, error.message);
-    }
+    RestoreHWDefaults();
 }
 
 int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacyX16)
@@ -212,21 +207,28 @@ void NANDHardwareAPI::SetFPGADefaults()
     }
 }
 
+// Runs when the algorithm object ends, on the module's own process. Unwinding an exception needs
+// more stack than that process has, and the firmware awaits the answer to its destroy request
+// whatever the engine does: so nothing here raises, and a sequencer that does not reset is only
+// reported on the debug console.
 void NANDHardwareAPI::RestoreHWDefaults()
 {
     // Before Initialize has found the registers, nothing can have been changed.
     if (m_FlashAPI_p == nullptr || m_MODE_REG == 0)
         return;
 
-    LM_Phapi& phapi = LM_Phapi::Instance();
-    phapi.SetNandLegacyMode(false);
-    phapi.SetFPGAAccessWS(LM_Phapi::DEFAULT_WAIT_STATES);
+    // A set-up of LM_Phapi that never completed has changed neither the mode nor the wait states.
+    if (LM_Phapi::m_initialized) {
+        theLM_Phapi.SetNandLegacyMode(false);
+        theLM_Phapi.SetFPGAAccessWS(LM_Phapi::DEFAULT_WAIT_STATES);
+    }
     m_FlashAPI_p->BusTimingSet(0);
     Modify16(m_MODE_REG, MODE_LEGACY_PINS, 0);
 
     if (m_bSpeedUp) {
         SM_ResetSwitchMask();
-        SM_Clear();
+        if (const std::optional<Fault> fault = ResetSequencer())
+            LM_Phapi::PrintError(fault->line, SOURCE, fault->message);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // The set-up of the sequencer.
@@ -173,7 +174,16 @@ private:
     static constexpr uint16_t EVERY_SOCKET_OWN_DATA = 0xFFFF; // m_DUT_DATA_EN_REG
     static constexpr uint16_t MODE_COMPARE_OWN_DATA = 0x0008; // m_MODE_REG
 
+    // A check that failed, and the source line by which it is known.
+    struct Fault {
+        uint16_t line;
+        const char* message;
+    };
+
     void Raise(ALG_ERROR_E code, uint16_t line, const char* message = nullptr) const;
+
+    // SM_Clear, answering the first check that fails in place of raising it.
+    std::optional<Fault> ResetSequencer();
 
     void FetchRegisterAddresses();
     void RecogniseEngine();

@@ -82,19 +82,26 @@ void AwaitTimerTick()
 
 void NANDHardwareAPI::SM_Clear()
 {
+    if (const std::optional<Fault> fault = ResetSequencer())
+        ExcErrorMsg(ALG_ERROR_ASSERT, fault->line, SOURCE, fault->message);
+}
+
+std::optional<NANDHardwareAPI::Fault> NANDHardwareAPI::ResetSequencer()
+{
     Switch32(m_SM_CTRL_REG, SM_RESET, true);
     AwaitTimerTick();
     Write32(m_SM_CTRL_REG, 0);
     Write32(m_SM_START_ADDR_REG, 0);
 
     if ((Read32(m_SM_CTRL_REG) & SM_BUSY) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1718, SOURCE, "Clear: SM busy fail");
+        return Fault{1718, "Clear: SM busy fail"};
     if (Read32(m_SM_CTRL_REG) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1721, SOURCE, "Clear: SM reset failed");
+        return Fault{1721, "Clear: SM reset failed"};
     if (Read32(SM_COMP_Q_REG) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1724, SOURCE, "Clear: Compare result reset failed");
+        return Fault{1724, "Clear: Compare result reset failed"};
     if (Read32(m_ERRB_REG) != 0)
-        ExcErrorMsg(ALG_ERROR_ASSERT, 1727, SOURCE, "Clear: BitError result reset failed");
+        return Fault{1727, "Clear: BitError result reset failed"};
+    return std::nullopt;
 }
 
 void NANDHardwareAPI::SM_InitNandParameters(const NAND_API_PARMS* parms)

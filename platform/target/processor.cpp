@@ -1,8 +1,6 @@
 #include "platform/interrupts.h"
 #include "platform/timing.h"
 
-#include <ctime>
-
 namespace platform {
 
 constexpr uint32_t MSR_EXTERNAL_INTERRUPT_ENABLE = 0x8000;
@@ -24,11 +22,6 @@ void Spin(uint32_t turns)
 {
     while (turns-- > 0)
         asm volatile("");
-}
-
-uint32_t MicrosecondClock()
-{
-    return static_cast<uint32_t>(std::clock());
 }
 
 } // namespace platform

@@ -176,6 +176,7 @@ void Firmware::EvtLogPost(const char* text)
 // Nothing is noted here: the module may catch the exception, and then the job goes on.
 void Firmware::ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* message)
 {
+    ++exceptions_thrown;
     ProgException error{code, line};
     std::snprintf(error.file, sizeof error.file, "%s", file);
     std::snprintf(error.message, sizeof error.message, "%s", message != nullptr ? message : "");

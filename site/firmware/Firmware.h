@@ -76,6 +76,7 @@ public:
     uint32_t buffer_requests = 0;
     uint32_t stop_checks = 0;
     uint32_t stops_answered = 0;
+    uint32_t exceptions_thrown = 0; // caught by the module or not
 
     // While tracing, the calls that set or tell something, as in "VccSet(330, 0)".
     bool tracing = false;

@@ -56,7 +56,10 @@ TestSite::TestSite(const TestDevice& definition, SiteConfig config)
 
 TestSite::~TestSite()
 {
+    // The entry process that destroys the algorithm has no stack for unwinding an exception.
+    const uint32_t raised = firmware.exceptions_thrown;
     Unload();
+    EXPECT_EQ(firmware.exceptions_thrown, raised) << "destroying the algorithm raised";
     ExpectBuffersReturned(firmware);
     EXPECT_EQ(LM_Phapi::PoolBuffersInUse(), 0u) << "objects were left in the pool";
     LM_Phapi::StartUp(); // it must not keep the firmware's address

@@ -40,13 +40,19 @@ TEST(Board, WaitStatesGoToTheChipSelectThatHoldsTheFpga)
     }
 }
 
+// Registration runs on the module's own process, so the error waits for the firmware's call.
 TEST(Board, AnUnknownOneIsRefused)
 {
     BareSite site({}, 0);
     site.fpga.Write32(reg::BR3, 0);
     LM_Phapi::StartUp();
 
-    EXPECT_THAT(ErrorOf([&] { LM_Phapi::LMRegisterAPI(&site.firmware); }),
+    LM_Phapi::LMRegisterAPI(&site.firmware);
+    EXPECT_EQ(site.firmware.exceptions_thrown, 0u);
+    EXPECT_EQ(site.Console(),
+              "Error at LM_Phapi line 240: unable to determine Controller Board type\n");
+    EXPECT_FALSE(LM_Phapi::m_initialized);
+    EXPECT_THAT(ErrorOf([] { LM_Phapi::Instance(); }),
                 AllOf(IsError(37, "unable to determine Controller Board type"),
                       IsRaisedAt("LM_Phapi", 240)));
     EXPECT_THAT(ErrorOf([] { theLM_Phapi.SetFPGAAccessWS(1); }),
