@@ -20,7 +20,7 @@ all: host-packages
 	$(call build,release,nandsite)
 
 run: all examples/firmware.bin
-	build/release/nandsite examples/four-sockets.toml
+	build/release/nandsite --strict examples/four-sockets.toml
 
 examples/firmware.bin: examples/make-image
 	$< > $@

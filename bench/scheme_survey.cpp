@@ -46,6 +46,15 @@ struct Record {
     }
 };
 
+// Prints what the site holds against the module in the row's job, and answers whether it is none.
+bool NoMisuseRecorded(const SchemeJob& job, const SchemeRow& row)
+{
+    const std::vector<site::Misuse> misuses = UnexpectedMisuses(job, row);
+    for (const std::string& line : site::MisuseLines(misuses))
+        std::fprintf(stderr, "row %s: %s\n", LabelOf(row).c_str(), line.c_str());
+    return misuses.empty();
+}
+
 } // namespace
 
 int main()
@@ -61,6 +70,8 @@ int main()
             std::fprintf(stderr, "row %s did not pass\n", LabelOf(row).c_str());
             all_passed = false;
         }
+        if (!NoMisuseRecorded(job, row))
+            all_passed = false;
 
         std::printf("%-24s", LabelOf(row).c_str());
         for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)

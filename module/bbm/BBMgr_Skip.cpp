@@ -10,15 +10,15 @@ BBMgr_Skip::~BBMgr_Skip()
     dbgprintf("BBMgr_Skip: dtor\n");
 }
 
+// A part that has failed is still translated. Past the device the plain rule's error names this
+// file; that of RUN_OUT_UNNOTICED, raised for an active part only, names the registered one.
 void BBMgr_Skip::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM])
 {
-    BlockNumTranslate(block, phys, 0);
-}
+    if (m_failed_parts == FailedParts::RUN_OUT_UNNOTICED)
+        return BlockNumTranslate_Skip(block, phys, 0);
 
-void BBMgr_Skip::BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start)
-{
     for (const uint32_t socket : SOCKETS) {
-        phys[socket] = SkipBadBlocks(socket, block, start);
+        phys[socket] = SkipBadBlocks(socket, block, 0);
         if (phys[socket] >= m_dev_blocks)
             m_flashapi_p->ExceptionThrow(ALG_ERROR_RANGE, __LINE__, "BBMgr_Skip", nullptr);
     }

@@ -6,13 +6,22 @@
 
 class BBMgr_Skip : public BadBlockMgr {
 public:
-    using BadBlockMgr::BadBlockMgr;
+    // What a part that has failed already does when its blocks run out before the image's.
+    enum class FailedParts : bool {
+        RAISE_40,          // it ends the job, as any other part would
+        RUN_OUT_UNNOTICED, // its answer lies past the device, and nobody asks for it
+    };
+
+    using BadBlockMgr::BadBlockMgr; // FailedParts::RAISE_40
+    BBMgr_Skip(const BB_SCHEME_PARAMS& params, FailedParts failed_parts, uint32_t bbmark_offset = 0)
+        : BadBlockMgr(params, bbmark_offset), m_failed_parts(failed_parts)
+    {}
     ~BBMgr_Skip() override;
 
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
 
-    // Counts good blocks from `start`. Past the device: error 40, active socket or not.
-    virtual void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start);
+private:
+    const FailedParts m_failed_parts = FailedParts::RAISE_40;
 };

@@ -35,7 +35,6 @@ public:
 
     // NO_BLOCK outside the partitions.
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using BBMgr_Qualcomm::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
 
     int HasSpecialBBmark() override { return m_BBMarkArray.data() != nullptr; }

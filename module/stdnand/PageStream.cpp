@@ -46,14 +46,10 @@ void PageStream::Advance()
         Request();
 }
 
-void PageStream::Drain(uint8_t* scratch)
+void PageStream::CopyPage(uint8_t* to, bool counted) const
 {
-    while (m_page < m_pages_per_block) {
-        Request();
-        m_engine.SD_MassStorageWaitDone();
-        m_engine.TW_CopyBRAMBuffer(scratch, m_page_bytes, m_offset, true);
-        Advance();
-    }
+    m_engine.SD_MassStorageWaitDone();
+    m_engine.TW_CopyBRAMBuffer(to, m_page_bytes, m_offset, counted);
 }
 
 bool PageStream::EndBlock()

@@ -16,9 +16,14 @@ public:
     uint32_t PageAddress() const { return m_offset; }
     // On to the block's next page, which is requested at once.
     void Advance();
+    // The current page within its block; the block's page count once it is through.
+    uint32_t Page() const { return m_page; }
+    bool BlockDone() const { return m_page >= m_pages_per_block; }
 
-    // Takes what is left of the block out of the page RAM, each page into `scratch`.
-    void Drain(uint8_t* scratch);
+    // Copies the current page, which must have been requested, out of the page RAM. `counted` sets
+    // the engine's byte count, as a drain does; a page that the sequencer also takes leaves the
+    // count to it.
+    void CopyPage(uint8_t* to, bool counted) const;
     // False when the block did not end with a unit: the next would start in the wrong place.
     [[nodiscard]] bool EndBlock();
 

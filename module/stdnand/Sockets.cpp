@@ -231,19 +231,25 @@ StdNand::BlockPlace StdNand::PlaceOfDeviceBlock(uint32_t device_block)
     return place;
 }
 
+uint8_t StdNand::PageData::SocketsWithData(uint8_t sockets, uint32_t bytes) const
+{
+    uint8_t with_data = 0;
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        const uint8_t* const own = DataOf(mode, data, s);
+        if (HasSocket(sockets, s) && own != nullptr && !IsBlank({own, bytes}))
+            with_data |= 1 << s;
+    }
+    return with_data;
+}
+
 bool StdNand::RejectUnmappedData(DEV_OP_E op, ImagePageInfo& window, uint32_t block,
-                                 const BlockPlace& place, bool streamed)
+                                 const BlockPlace& place)
 {
     const uint8_t unmapped = place.Unmapped() & LiveSockets();
     uint8_t losing_data = 0;
     for (uint32_t page = 0; page < m_PagesPerBlk && losing_data != unmapped; ++page) {
         const PageData content = FetchPage(window, block, page);
-        for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-            const uint8_t* const own = DataOf(content.mode, content.data, s);
-            if (HasSocket(unmapped, s) && own != nullptr &&
-                (streamed || !IsBlank({own, BytesOf(content.words)})))
-                losing_data |= 1 << s;
-        }
+        losing_data |= content.SocketsWithData(unmapped, BytesOf(content.words));
     }
     return FailUnmapped(op, block, losing_data);
 }

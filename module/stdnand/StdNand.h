@@ -211,10 +211,10 @@ private:
     BlockPlace PlaceOfDeviceBlock(uint32_t device_block); // the same on all
 
     // Program and verify call this before a block's dies. A socket on which the block lies outside
-    // the device fails if the scheme has data for it that is streamed or not all 0xFF. False when
-    // no socket is left.
+    // the device fails if the scheme has data for it that is not all 0xFF. False when no socket is
+    // left.
     bool RejectUnmappedData(DEV_OP_E op, ImagePageInfo& window, uint32_t block,
-                            const BlockPlace& place, bool streamed = false);
+                            const BlockPlace& place);
     bool FailUnmapped(DEV_OP_E op, uint32_t block, uint8_t sockets);
 
     // Runs `step` on each die that holds the block, until one answers nonzero, which is the result.
@@ -456,6 +456,8 @@ private:
 
         bool IsGang() const { return mode == BadBlockMgr::DATA_MODE_GANG; }
         uint8_t Sockets() const { return CheckDutlife(mode, data) & ALL_SOCKETS; }
+        // Those of `sockets` whose bytes are not all 0xFF.
+        uint8_t SocketsWithData(uint8_t sockets, uint32_t bytes) const;
     };
 
     // One page of the block in hand.
@@ -573,6 +575,7 @@ private:
     int StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,
                           const PageData& content);
     int CollectStreamedPage(StreamPass& pass, Pipeline& pipeline, uint32_t block, bool last);
+    void FinishStreamedBlock(StreamPass& pass, uint32_t block);
 
     uint64_t ImageOffsetOf(uint32_t block, uint32_t page) const;
     PageData FetchStreamedPage(ImagePageInfo& window, uint32_t block, uint32_t page);

@@ -3,6 +3,9 @@
 //
 // The firmware checks the stream as it first goes by. So the first pass over a window goes on
 // whatever fails, and drains through the page RAM what it could not use.
+//
+// A block that has no place on a socket may only be erased there. The CPU has no other copy of the
+// stream, so such a block is judged by its pages as they pass through the page RAM.
 #include "module/stdnand/PageStream.h"
 #include "module/stdnand/Pipeline.h"
 #include "platform/console.h"
@@ -15,13 +18,22 @@ struct StdNand::StreamPass {
     bool first; // over this part of the stream
     PageStream stream;
 
-    // Drains what is left of the block.
-    void FinishBlock()
+    // The live sockets on which the block in hand has no place, and those of them for which it
+    // has more than erased bytes.
+    uint8_t unplaced = 0;
+    uint8_t losing = 0;
+
+    bool LooksAtData() const { return losing != unplaced; }
+    // Where pages are copied out of the page RAM.
+    uint8_t* Scratch() const { return window.beg_data_p; }
+
+    // Of the page in the page RAM, whose copy in Scratch() is the data of a page for all sockets.
+    void LookAt(const PageData& content, uint32_t bytes)
     {
-        stream.Drain(window.beg_data_p);
-        if (!stream.EndBlock())
-            Raise(ALG_ERROR_ASSERT, __LINE__,
-                  "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
+        if (content.IsGang())
+            losing |= IsBlank({Scratch(), bytes}) ? 0 : unplaced;
+        else
+            losing |= content.SocketsWithData(unplaced, bytes);
     }
 };
 
@@ -128,7 +140,7 @@ int StdNand::StreamBlocks(StreamPass& pass, const BlockRange& range, int result)
         dbgprintf("StdNand::%s_TW() blk %d to %d - Calc CRC\n", pass.name, block,
                   range.window_end - 1);
         for (; block < range.window_end; ++block)
-            pass.FinishBlock();
+            FinishStreamedBlock(pass, block);
     }
     return result;
 }
@@ -140,15 +152,31 @@ int StdNand::StreamBlock(StreamPass& pass, uint32_t block)
     const BlockPlace place = PlaceOf(block);
     SetChipECC(QueryExpOnChipECCState(block));
 
-    if (!RejectUnmappedData(pass.op, pass.window, block, place, true) && !pass.first)
-        return pass.failure;
-    const int result =
-        ForEachDieOf(place, [&] { return StreamPages(pass, block, place.die_blocks); });
+    pass.unplaced = place.Unmapped() & LiveSockets();
+    pass.losing = 0;
+    int result = ForEachDieOf(place, [&] { return StreamPages(pass, block, place.die_blocks); });
 
     // Pages are left over when the block stopped early, or no socket had a place for it.
     if (result == ALG_RESULT_OK || pass.first)
-        pass.FinishBlock();
+        FinishStreamedBlock(pass, block);
+    if (!FailUnmapped(pass.op, block, pass.losing) && !pass.first && result == ALG_RESULT_OK)
+        result = pass.failure;
+    pass.unplaced = pass.losing = 0;
     return result;
+}
+
+// Drains what is left of the block through the page RAM.
+void StdNand::FinishStreamedBlock(StreamPass& pass, uint32_t block)
+{
+    for (PageStream& stream = pass.stream; !stream.BlockDone(); stream.Advance()) {
+        stream.Request();
+        stream.CopyPage(pass.Scratch(), true);
+        if (pass.LooksAtData())
+            pass.LookAt(FetchPage(pass.window, block, stream.Page()), m_PageBytes);
+    }
+    if (!pass.stream.EndBlock())
+        Raise(ALG_ERROR_ASSERT, __LINE__,
+              "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
 }
 
 int StdNand::StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_blocks)
@@ -164,6 +192,11 @@ int StdNand::StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_b
 
         int result = CollectStreamedPage(pass, pipeline, block, false);
         m_NandAPI_p->SD_MassStorageWaitDone();
+        if (pass.LooksAtData()) {
+            if (content.IsGang())
+                pass.stream.CopyPage(pass.Scratch(), false);
+            pass.LookAt(content, m_PageBytes);
+        }
         if (result == ALG_RESULT_OK)
             result = StartStreamedPage(pass, pipeline, at, content);
         if (result != ALG_RESULT_OK)

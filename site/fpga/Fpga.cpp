@@ -163,7 +163,7 @@ PerSocket<NandDie*> Fpga::SelectedDies() const
 void Fpga::Reconnect()
 {
     if (!SequencerHasLines())
-        m_sequencer.Finish();
+        m_sequencer.LoseLines();
     m_sockets.Connect(ProcessorHasLines() ? SelectedDies() : PerSocket<NandDie*>{});
 }
 

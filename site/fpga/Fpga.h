@@ -45,6 +45,7 @@ public:
     // For tests.
     std::vector<StuckBits>& Faults() { return m_config.stuck_bits; }
     const std::vector<uint32_t>& StrayAccesses() const { return m_stray_accesses; } // to nothing
+    const std::vector<CutOperation>& CutOperations() const { return m_sequencer.CutOperations(); }
 
     // The module's side.
     uint16_t Read16(uint32_t address) override;

@@ -125,6 +125,21 @@ void Sequencer::Finish()
     }
 }
 
+void Sequencer::LoseLines()
+{
+    if (!m_running)
+        return;
+    const Operation& operation = *m_running;
+    for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+        const NandDie* die = operation.listeners.dies[socket];
+        if (die != nullptr && InMask(operation.listeners.enabled, socket)) {
+            m_cut_operations.push_back(
+                {socket, die->PageOf(AddressCycles(operation, socket)), operation.program});
+        }
+    }
+    Finish();
+}
+
 void Sequencer::Start(bool program, const Setup& setup)
 {
     if (m_running) {
@@ -170,14 +185,23 @@ Bytes Sequencer::PageData(const Operation& operation)
     return m_unwrapped;
 }
 
-void Sequencer::SendAddress(const Operation& operation, uint32_t socket)
+// Socket s has byte s of each address word.
+std::span<const uint8_t> Sequencer::AddressCycles(const Operation& operation, uint32_t socket)
 {
     const uint32_t words =
         (operation.start & SECOND_SLOT) != 0 ? SECOND_ADDRESS_WORDS : reg::ADDRESS_WORDS;
-    for (uint32_t cycle = 0; cycle < (operation.config & ADDRESS_CYCLES); ++cycle) {
+    const uint32_t cycles = operation.config & ADDRESS_CYCLES;
+    for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
         const uint32_t word = m_ram.Word(words + cycle * reg::WORD_BYTES);
-        operation.listeners.dies[socket]->Address(static_cast<uint8_t>(word >> 8 * socket));
+        m_address_cycles.at(cycle) = static_cast<uint8_t>(word >> 8 * socket);
     }
+    return std::span(m_address_cycles).first(cycles);
+}
+
+void Sequencer::SendAddress(const Operation& operation, uint32_t socket)
+{
+    for (const uint8_t byte : AddressCycles(operation, socket))
+        operation.listeners.dies[socket]->Address(byte);
 }
 
 bool Sequencer::Program(const Operation& operation, uint32_t socket, Bytes data)

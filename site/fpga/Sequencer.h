@@ -9,6 +9,8 @@
 // - A compare covers every data line; the gang compare mask is the processor's alone.
 // - Reading the compare queue empties it. Bit-error counts saturate, records end with the 255th,
 //   and both stay until the next start.
+// - Taking its lines away while it runs, before the processor has seen it end, cuts it off where it
+//   is. It is recorded, and finished all the same.
 // - A reset drops the operation, the time-outs and the queue. Only a reset that is held over a
 //   tick of the timer clears the bit errors too, so that they can still be read for the other
 //   sockets after the pulse that acknowledges a time-out.
@@ -21,6 +23,15 @@
 #include <optional>
 
 namespace site {
+
+// A program or compare that lost its lines on this socket while it ran.
+struct CutOperation {
+    uint32_t socket = 0;
+    PageAddress page;
+    bool program = false;
+
+    bool operator==(const CutOperation&) const = default;
+};
 
 class Sequencer {
 public:
@@ -41,6 +52,9 @@ public:
 
     void TimerTick();
     void Finish();
+    void LoseLines();
+
+    const std::vector<CutOperation>& CutOperations() const { return m_cut_operations; }
 
 private:
     struct Operation : Setup {
@@ -52,6 +66,7 @@ private:
 
     void Start(bool program, const Setup& setup);
     Bytes PageData(const Operation& operation);
+    std::span<const uint8_t> AddressCycles(const Operation& operation, uint32_t socket);
     void SendAddress(const Operation& operation, uint32_t socket);
     bool Program(const Operation& operation, uint32_t socket, Bytes data);
     std::optional<Bytes> Read(const Operation& operation, uint32_t socket, size_t bytes);
@@ -68,6 +83,8 @@ private:
     PerSocket<uint32_t> m_bit_errors{};
     uint32_t m_records = 0;
     std::vector<uint8_t> m_unwrapped;
+    std::array<uint8_t, 7> m_address_cycles{}; // as many as the configuration can ask for
+    std::vector<CutOperation> m_cut_operations;
 };
 
 } // namespace site

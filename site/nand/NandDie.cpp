@@ -22,6 +22,11 @@ constexpr uint64_t BUSY_NANOSECONDS = 100'000;
 constexpr size_t DEVICE_ID_BYTE = 1;
 constexpr uint32_t MAX_ROW_CYCLES = 4;
 
+uint32_t ColumnCycles(const NandGeometry& geometry)
+{
+    return geometry.LargePage() ? 2 : 1;
+}
+
 } // namespace
 
 NandDie::NandDie(NandPart& part, uint32_t number)
@@ -53,7 +58,7 @@ void NandDie::Address(uint8_t byte)
         (mode != Mode::ReadAddress && mode != Mode::DataIn && mode != Mode::EraseAddress))
         return;
 
-    const uint32_t column_cycles = mode == Mode::EraseAddress ? 0 : m_geometry.LargePage() ? 2 : 1;
+    const uint32_t column_cycles = mode == Mode::EraseAddress ? 0 : ColumnCycles(m_geometry);
     const uint32_t cycle = m_state.address_cycles++;
     if (cycle < column_cycles)
         m_state.column |= uint32_t{byte} << 8 * cycle;
@@ -266,15 +271,30 @@ void NandDie::EraseBlock()
     BecomeBusy(ERASE_POLLS, hangs);
 }
 
-// A die ignores the row bits that it does not have, so its blocks may be numbered from 0 or on from
-// those of the die before it.
 PageAddress NandDie::AddressedPage()
 {
-    const uint32_t block = m_state.row / m_geometry.pages_per_block;
-    if (block >= m_geometry.blocks)
+    if (m_state.row / m_geometry.pages_per_block >= m_geometry.blocks)
         m_part.m_records.rows_out_of_range.push_back(m_state.row);
+    return PageOfRow(m_state.row);
+}
+
+PageAddress NandDie::PageOf(Bytes cycles) const
+{
+    const Bytes row_cycles =
+        cycles.subspan(std::min<size_t>(ColumnCycles(m_geometry), cycles.size()));
+    uint32_t row = 0;
+    for (size_t cycle = 0; cycle < std::min<size_t>(row_cycles.size(), MAX_ROW_CYCLES); ++cycle)
+        row |= uint32_t{row_cycles[cycle]} << 8 * cycle;
+    return PageOfRow(row);
+}
+
+// A die ignores the row bits that it does not have, so its blocks may be numbered from 0 or on from
+// those of the die before it.
+PageAddress NandDie::PageOfRow(uint32_t row) const
+{
+    const uint32_t block = row / m_geometry.pages_per_block;
     const uint32_t die_blocks = m_geometry.blocks / m_geometry.dies;
-    return {m_number * die_blocks + block % die_blocks, m_state.row % m_geometry.pages_per_block};
+    return {m_number * die_blocks + block % die_blocks, row % m_geometry.pages_per_block};
 }
 
 uint8_t NandDie::NextIdByte()

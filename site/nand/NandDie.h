@@ -47,6 +47,9 @@ public:
     void SkipData(size_t bytes);
     void WriteData(Bytes data);
 
+    // The page that these address cycles of a read or a program name, column cycles first.
+    PageAddress PageOf(Bytes cycles) const;
+
     uint32_t UnitBytes() const { return m_geometry.UnitBytes(); }
     bool Traced() const;
 
@@ -70,6 +73,7 @@ private:
     void ProgramPage();
     void EraseBlock();
     PageAddress AddressedPage();
+    PageAddress PageOfRow(uint32_t row) const;
     uint8_t NextIdByte();
     uint8_t PollStatus();
     void BecomeBusy(uint32_t polls, bool for_ever);

@@ -1,6 +1,7 @@
 // What the operations of the dies do to the cells, and where they go wrong.
 #include "site/nand/NandPart.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace site {
@@ -19,6 +20,11 @@ NandConfig Checked(NandConfig config)
     if (geometry.pages_per_block < MARK_PAGES || geometry.PageBytes() % geometry.UnitBytes() != 0)
         throw std::invalid_argument("a part's blocks must have pages of whole bus units");
     return config;
+}
+
+bool OnlyBytes(Bytes bytes, uint8_t one, uint8_t other)
+{
+    return std::ranges::all_of(bytes, [=](uint8_t byte) { return byte == one || byte == other; });
 }
 
 } // namespace
@@ -94,15 +100,30 @@ PageStore::Page NandPart::Read(PageAddress address)
 bool NandPart::Program(PageAddress address, Bytes contents)
 {
     ++m_records.page_programs;
-    if (m_array.Programmed(address))
-        m_records.double_programs.push_back(address);
-    if (Lists(m_config.faults.bad_blocks, address.block))
-        m_records.bad_block_programs.push_back(address);
+    RecordProgram(address, contents);
 
     if (Lists(m_config.faults.failing_program, address))
         return false;
     m_array.Program(address, contents);
     return true;
+}
+
+// A factory mark leaves pages 0 and 1 programmed, so a program of a marked block is judged as that
+// alone.
+void NandPart::RecordProgram(PageAddress address, Bytes contents)
+{
+    using enum ProgramRecord::Harm;
+    if (Lists(m_config.faults.bad_blocks, address.block)) {
+        m_records.bad_block_programs.push_back(
+            {address, OnlyBytes(contents, 0x00, 0xFF) ? MARK_OR_ZEROS : HARMFUL});
+    } else if (m_array.Programmed(address)) {
+        const Bytes cells = m_array.Page(address).Contents();
+        const bool blank = OnlyBytes(cells, 0xFF, 0xFF);
+        const bool same = std::ranges::equal(cells, contents);
+        m_records.double_programs.push_back({address, blank  ? ONTO_BLANK
+                                                      : same ? SAME_BYTES
+                                                             : HARMFUL});
+    }
 }
 
 bool NandPart::Erase(uint32_t block)

@@ -12,14 +12,29 @@
 
 namespace site {
 
+// A program that a real part would hold against the driver, and what makes the few harmless.
+struct ProgramRecord {
+    enum Harm : uint8_t {
+        HARMFUL,
+        ONTO_BLANK,    // every program before it since the erase was of 0xFF only
+        SAME_BYTES,    // the bytes that the page holds already
+        MARK_OR_ZEROS, // of a marked block: nothing but 0x00 and 0xFF bytes
+    };
+
+    PageAddress page;
+    Harm harm = HARMFUL;
+
+    bool operator==(const ProgramRecord&) const = default;
+};
+
 // What reached the array over the bus, in order, whether it then failed or not.
 struct NandRecords {
     uint64_t page_reads = 0;
     uint64_t page_programs = 0;
     std::vector<uint32_t> erases;
 
-    std::vector<PageAddress> double_programs;    // with no erase in between
-    std::vector<PageAddress> bad_block_programs; // of blocks with a factory mark
+    std::vector<ProgramRecord> double_programs;    // with no erase in between, in an unmarked block
+    std::vector<ProgramRecord> bad_block_programs; // of blocks with a factory mark
     std::vector<uint32_t> bad_block_erases;
     std::vector<uint32_t> rows_out_of_range; // past the whole part; they wrap, as in silicon
 
@@ -82,6 +97,7 @@ private:
     PageStore::Page Read(PageAddress address);
     bool Program(PageAddress address, Bytes contents);
     bool Erase(uint32_t block);
+    void RecordProgram(PageAddress address, Bytes contents);
 
     NandConfig m_config;
     std::shared_ptr<PageStore> m_store;

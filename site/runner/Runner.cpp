@@ -5,6 +5,7 @@
 #include "site/runner/Files.h"
 #include "site/runner/JobFile.h"
 #include "site/runner/Log.h"
+#include "site/runner/Misuse.h"
 #include "site/runner/Signals.h"
 
 #include <algorithm>
@@ -14,12 +15,14 @@
 namespace site {
 namespace {
 
-constexpr const char* USAGE = "usage: nandsite [--console] JOB.toml";
+constexpr const char* USAGE = "usage: nandsite [--console] [--strict] JOB.toml";
 constexpr const char* HELP = R"(
 Runs a NAND programming job on a simulated site with four sockets. Prints a verdict
-for each socket on standard output, and the event log on standard error.
+for each socket on standard output, and the event log on standard error, followed by
+what the parts and the FPGA recorded against the module ("record: ...").
 
   --console  also show the module's debug console
+  --strict   fail the job with status 4 for any record that is not allowed
   --help     show this text
   --version  show the version
 
@@ -32,7 +35,8 @@ A small job file; README.md has all the keys:
   bad_blocks = [3, 17]
 
 Exit status: 0 every socket passed, 1 a socket failed, 2 the job is unusable or a file
-cannot be written, 3 the module raised an error, 130 interrupted.
+cannot be written, 3 the module raised an error, 4 with --strict a record that is not
+allowed, 130 interrupted.
 )";
 
 // One plain line, whatever a file name or a key may hold.
@@ -45,8 +49,8 @@ void Complain(Log& log, std::string text)
 
 class JobRun {
 public:
-    JobRun(JobFile job, Log& log, bool show_console)
-        : m_job(std::move(job)), m_log(log), m_site(Configure(show_console))
+    JobRun(JobFile job, Log& log, bool show_console, bool strict)
+        : m_job(std::move(job)), m_log(log), m_site(Configure(show_console)), m_strict(strict)
     {
         Firmware& firmware = m_site.firmware;
         firmware.settings = m_job.settings;
@@ -74,6 +78,7 @@ public:
             out << "socket " << number << ": " << result.verdicts[SocketIndex(number)] << '\n';
         if (!out.flush())
             Trouble("cannot write to standard output");
+        ListMisuses();
         return StatusOf(result);
     }
 
@@ -139,6 +144,16 @@ private:
         m_read_file.reset();
     }
 
+    void ListMisuses()
+    {
+        uint32_t sockets = 0;
+        for (const auto& [number, socket] : m_job.sockets)
+            sockets |= 1u << SocketIndex(number);
+        m_misuses = MisusesOf(m_site, sockets);
+        for (const std::string& line : MisuseLines(m_misuses))
+            m_log.Line(line);
+    }
+
     void SaveRead()
     {
         const std::optional<uint32_t> source = m_site.ReadSource();
@@ -171,6 +186,8 @@ private:
             return EXIT_UNUSABLE;
         if (SignalGuard::Interrupted())
             return EXIT_INTERRUPTED;
+        if (m_strict && AnyForbidden(m_misuses))
+            return EXIT_MISUSE_RECORDED;
         if (result.error)
             return EXIT_MODULE_ERROR;
         const size_t passed = std::popcount(result.Passed());
@@ -180,13 +197,16 @@ private:
     const JobFile m_job;
     Log& m_log;
     Site m_site;
+    const bool m_strict;
     std::optional<ReplacementFile> m_read_file;
+    std::vector<Misuse> m_misuses;
     bool m_file_trouble = false;
 };
 
 struct CommandLine {
     std::vector<std::string> job_files;
     bool console = false;
+    bool strict = false;
     bool help = false;
     bool version = false;
 };
@@ -197,6 +217,8 @@ CommandLine ParseArguments(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         if (argument == "--console")
             line.console = true;
+        else if (argument == "--strict")
+            line.strict = true;
         else if (argument == "--help")
             line.help = true;
         else if (argument == "--version")
@@ -219,7 +241,7 @@ ExitStatus Obey(const CommandLine& line, std::ostream& out, Log& log)
         throw JobError(std::string("expected one job file; ") + USAGE);
 
     const SignalGuard signals;
-    return JobRun(ReadJobFile(line.job_files.front()), log, line.console).Run(out);
+    return JobRun(ReadJobFile(line.job_files.front()), log, line.console, line.strict).Run(out);
 }
 
 } // namespace

@@ -12,6 +12,7 @@ enum ExitStatus : int {
     EXIT_SOCKET_FAILED = 1,
     EXIT_UNUSABLE = 2, // the job, or a file that it writes
     EXIT_MODULE_ERROR = 3,
+    EXIT_MISUSE_RECORDED = 4, // with --strict
     EXIT_INTERRUPTED = 130,
 };
 

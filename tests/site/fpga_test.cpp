@@ -247,6 +247,26 @@ TEST(Sequencer, TakesItsSocketsWhenItStartsAndItsDataWhenItEnds)
     EXPECT_THAT(rig.parts[2].Page(0, 5), Each(0xFF));
 }
 
+// A part whose lines are switched away mid-operation is left partly programmed or read.
+TEST(Sequencer, RecordsAnOperationWhoseLinesAreTakenBeforeItsResultIsRead)
+{
+    Rig rig;
+    rig.HandLinesToSequencer();
+    rig.Fill(reg::PAGE_RAM, PatternAt(0));
+    rig.fpga.SetEnabledSockets(0x5);
+    rig.Start(START_PROGRAM, 5);
+    EXPECT_EQ(rig.Await(), 0u);
+    rig.fpga.Write32(reg::SWITCH_DATA, 0);
+    EXPECT_THAT(rig.fpga.CutOperations(), IsEmpty()) << "taken after the end was seen";
+
+    rig.HandLinesToSequencer();
+    rig.Start(START_COMPARE, 5);
+    rig.fpga.Read32(reg::SEQ_CONTROL);
+    rig.fpga.Write32(reg::SWITCH_ADDRESS, 0);
+    EXPECT_THAT(rig.fpga.CutOperations(),
+                ElementsAre(CutOperation{0, {0, 5}, false}, CutOperation{2, {0, 5}, false}));
+}
+
 TEST(Sequencer, FindsTheSecondSlotOfEveryLayout)
 {
     const struct {

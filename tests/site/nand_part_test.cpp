@@ -104,7 +104,34 @@ TEST(NandPart, ProgrammingOnlyClearsBitsUntilTheBlockIsErased)
     chip.Program(PAGE_7_2, {0xFF});
     EXPECT_TRUE(chip.part.Programmed(7, 2));
     EXPECT_EQ(chip.part.UsedBlocks(), 0u);
-    EXPECT_THAT(chip.part.Records().double_programs, ElementsAre(PageAddress{7, 2}));
+    EXPECT_THAT(chip.part.Records().double_programs, ElementsAre(ProgramRecord{{7, 2}}));
+}
+
+// A second program harms nothing only on a page that no program has changed since its erase, or
+// with the bytes that the page holds.
+TEST(NandPart, TellsAHarmlessSecondProgramFromOneOverData)
+{
+    using enum ProgramRecord::Harm;
+    const struct {
+        Units first;
+        Units second;
+        ProgramRecord::Harm harm;
+    } CASES[] = {
+        {{0xFF}, {0x12}, ONTO_BLANK},
+        {{0xFF}, {0xFF}, ONTO_BLANK},
+        {{0x12, 0x34}, {0x12, 0x34}, SAME_BYTES},
+        {{0x12, 0x34}, {0x12, 0x30}, HARMFUL},
+        {{0xFF, 0xFE}, {0x12}, HARMFUL},
+        {{0x12}, {0xFF}, HARMFUL},
+    };
+    for (const auto& [first, second, harm] : CASES) {
+        Chip chip;
+        chip.Program(PAGE_7_2, first);
+        chip.Program({0, 0, 0xC3, 0x01, 0}, {0x34}); // another page in between
+        chip.Program(PAGE_7_2, second);
+        EXPECT_THAT(chip.part.Records().double_programs, ElementsAre(ProgramRecord{{7, 2}, harm}))
+            << testing::PrintToString(first) << " then " << testing::PrintToString(second);
+    }
 }
 
 TEST(NandPart, AStatusPollInterruptsTheDataAndAReadCommandResumesIt)
@@ -198,8 +225,15 @@ TEST(NandPart, RecordsWhatIsDoneToAMarkedBlockAndRowsThatItDoesNotHave)
     EXPECT_THAT(chip.part.Page(7, 2), Each(0xFF));
 
     chip.Program(PAGE_7_2, {0});
+    chip.Program({0, 0, 0xC0, 0x01, 0}, {0xFF, 0x00, 0xFF});
+    chip.Program({0, 0, 0xC3, 0x01, 0}, {0x00, 0x5A});
     chip.Erase({0xC0, 0x03, 0}); // block 15
-    EXPECT_THAT(chip.part.Records().bad_block_programs, ElementsAre(PageAddress{7, 2}));
+    // A mark or zeros are what marking and filling bad blocks write; data is a misuse.
+    EXPECT_THAT(chip.part.Records().bad_block_programs,
+                ElementsAre(ProgramRecord{{7, 2}, ProgramRecord::MARK_OR_ZEROS},
+                            ProgramRecord{{7, 0}, ProgramRecord::MARK_OR_ZEROS},
+                            ProgramRecord{{7, 3}, ProgramRecord::HARMFUL}));
+    EXPECT_THAT(chip.part.Records().double_programs, IsEmpty());
     EXPECT_THAT(chip.part.Records().bad_block_erases, ElementsAre(7));
     EXPECT_THAT(chip.part.Records().rows_out_of_range, ElementsAre(0x3C0));
     EXPECT_THAT(chip.part.Page(7, 0), Each(0xFF));

@@ -40,7 +40,6 @@ public:
     bool BadBlocksReadNotify() override;
 
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using BBMgr_Qualcomm::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
 
     int HasSpecialBBmark() override { return 1; }

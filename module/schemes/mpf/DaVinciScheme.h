@@ -13,7 +13,6 @@ public:
 
     bool BadBlocksReadNotify() override;
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using PartitionScheme::BlockNumTranslate;
     BBMARK_STYLE_E BB_QueryStyle() override { return BBMARK_TABLE; }
 
 protected:

@@ -22,7 +22,6 @@ public:
 
     // NO_BLOCK for padding that has no place. Past the device: error 40, for an active socket.
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using BBMgr_Qualcomm::BlockNumTranslate;
 
 protected:
     // Fails the socket unless the padding makes up for the bad blocks up to the device start.

@@ -17,7 +17,6 @@ public:
     {
         m_dwBlockMap.Translate(block, phys);
     }
-    using BBMgr_Qualcomm::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     int BBMDisturbBlankCheck() override { return 1; }
 

@@ -11,7 +11,6 @@ public:
 
     bool BadBlocksReadNotify() override;
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using UbiScheme::BlockNumTranslate;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;
 

@@ -34,7 +34,6 @@ public:
     {
         m_dwBlockMap.Translate(block, phys);
     }
-    using BBMgr_Qualcomm::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override { return m_img_blocks; }
 
 protected:

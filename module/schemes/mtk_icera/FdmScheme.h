@@ -28,7 +28,6 @@
 
 class FdmScheme : public BBMgr_Qualcomm {
 public:
-    using BBMgr_Qualcomm::BlockNumTranslate;
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override;
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,

@@ -3,6 +3,8 @@
 
 #include "platform/console.h"
 
+#include <algorithm>
+
 namespace {
 
 // Of "PocketMory 1 Option": any bit of a group counts.
@@ -41,16 +43,20 @@ void PocketMoryLayout::TakeOptions(uint32_t options)
     }
 }
 
+// Each partition begins after the data and the given end of the one before. The ends of the
+// system, paired and context partitions say nothing else, so there the data may run past them.
 bool PocketMoryLayout::IsInOrder() const
 {
     uint64_t first_free = 0;
-    for (const Partition& partition : m_partitions) {
+    for (uint32_t index = 0; index < PARTITIONS; ++index) {
+        const Partition& partition = m_partitions[index];
         if (partition.start < first_free)
             return false;
         const uint64_t data_end = uint64_t{partition.start} + partition.length;
-        first_free = partition.end == NOT_GIVEN ? data_end : partition.end + 1;
-        if (data_end > first_free)
+        first_free = partition.end == NOT_GIVEN ? data_end : uint64_t{partition.end} + 1;
+        if (data_end > first_free && UsesEnd(static_cast<PartitionIndex>(index)))
             return false;
+        first_free = std::max(first_free, data_end);
     }
     return true;
 }

@@ -45,6 +45,12 @@ public:
 private:
     void TakeOptions(uint32_t options);
     bool IsInOrder() const;
+    // Whether the scheme reads the partition's end: as the bounds of a budget, of the replacements
+    // or of the last partition's pad.
+    static bool UsesEnd(PartitionIndex index)
+    {
+        return index == TOC || index == VFS_LOW || index == RESERVED || index == VFS_HIGH;
+    }
 
     Partition m_partitions[PARTITIONS];
     uint32_t m_dwTotBankNum = 1;

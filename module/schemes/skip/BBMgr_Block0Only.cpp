@@ -10,9 +10,8 @@
 
 class BBMgr_Block0OnlyType final : public BBMgr_Skip {
 public:
-    using BBMgr_Skip::BlockNumTranslate;
-
-    explicit BBMgr_Block0OnlyType(const BB_SCHEME_PARAMS& params) : BBMgr_Skip(params)
+    explicit BBMgr_Block0OnlyType(const BB_SCHEME_PARAMS& params)
+        : BBMgr_Skip(params, FailedParts::RUN_OUT_UNNOTICED)
     {
         dbgprintf("BBMgr_Block0OnlyType: construct\n");
     }
@@ -24,11 +23,6 @@ public:
         Select(0);
         Deselect(1, m_dev_blocks - 2);
         CommitSelection();
-    }
-
-    void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start) override
-    {
-        BlockNumTranslate_Skip(block, phys, start);
     }
 
     uint32_t NumBlocksProgGet() override { return CommonBlocks(); }

@@ -29,8 +29,9 @@ constexpr uint32_t LOADER_POSITION = 24;
 
 class BBMgr_MTK6516 final : public BBMgr_Skip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
-    using BBMgr_Skip::BlockNumTranslate;
+    explicit BBMgr_MTK6516(const BB_SCHEME_PARAMS& params)
+        : BBMgr_Skip(params, FailedParts::RUN_OUT_UNNOTICED)
+    {}
     ~BBMgr_MTK6516() override { dbgprintf("BBMgr_MTK6516: dtor\n"); }
 
     void Initialize() override
@@ -54,12 +55,12 @@ public:
     uint32_t NumBlocksProgGet() override { return BBMgr_Skip::NumBlocksProgGet() + 1; }
 
     // The marker block takes the last block even if that is listed: an earlier marker looks bad.
-    void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start) override
+    void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override
     {
         if (block == m_table_block)
             std::fill_n(phys, MAX_SOCKET_NUM, LastBlock());
         else
-            BlockNumTranslate_Skip(block, phys, start);
+            BBMgr_Skip::BlockNumTranslate(block, phys);
     }
     int NeedBBMStyleErase() override { return 1; }
 

@@ -59,7 +59,6 @@ public:
     {
         m_dwBlockMap.Translate(block, phys);
     }
-    using BBMgr_Skip::BlockNumTranslate;
 
     uint32_t NumBlocksProgGet() override { return CommonBlocks(); }
 

@@ -5,7 +5,9 @@
 // main areas from page 0; all else is FF. The map is shorter than the image by one entry for each
 // bad block, although the blocks at its end are programmed.
 //
-// Setting: "Special partition end block", the first block that is not programmed.
+// Setting: "Special partition end block", the first block that is not programmed. The target keeps
+// it in 16 bits: any block number from the device's count to 0xFFFF leaves every block in, and a
+// larger value is refused rather than cut to 16 bits, which would leave out nearly the whole image.
 #include "module/bbm/BBMgr_Skip.h"
 #include "module/bbm/BlockMap.h"
 #include "module/bbm/Registration.h"
@@ -23,7 +25,9 @@ public:
     {
         BBMgr_Skip::Initialize();
         m_map_entries = SureBlocks();
-        Deselect(Setting("Special partition end block", m_dev_blocks), m_dev_blocks);
+        const uint32_t end = Setting("Special partition end block", m_dev_blocks);
+        Require(end <= UINT16_MAX, "the value of 'Special partition end block' is over range!");
+        Deselect(end, m_dev_blocks);
         Select(MAP_BLOCK);
         CommitSelection();
         m_block_map = BlockMap(*this);

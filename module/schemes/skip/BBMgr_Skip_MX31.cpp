@@ -59,8 +59,6 @@ void ForEachRecordBlock(ConstBytes table, Visit visit)
 
 class BBMgr_Skip_MX31 final : public BBMgr_Skip {
 public:
-    using BBMgr_Skip::BlockNumTranslate;
-
     explicit BBMgr_Skip_MX31(const BB_SCHEME_PARAMS& params) : BBMgr_Skip(params)
     {
         MoveMarkOnRequest(LAST_SECTOR_MARK_OFFSET);

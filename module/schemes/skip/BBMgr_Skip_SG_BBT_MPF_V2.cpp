@@ -4,7 +4,9 @@
 // BB Marker In DataFile", and a programmed part needs "bad block detection" to be taken again.
 //
 // The scan then reads the table from the last two blocks only, and checks neither the code nor the
-// copy's number. What the table says about those two blocks is ignored.
+// copy's number. What the table says about the block it was found in is ignored. Every other block
+// it lists stays bad, the other of the last two too: that one may be factory-bad, with the table
+// moved below it.
 #include "module/bbm/BbtReadBack.h"
 #include "module/bbm/Registration.h"
 #include "module/ecc/BchCodes.h"
@@ -63,7 +65,7 @@ public:
                 m_has_header[socket] = HasText(page, 0, SIGNATURE);
             else if (m_has_header[socket])
                 m_read_back.Take({socket, index, BlockOfCopy(index / PAGES_PER_COPY)}, page,
-                                 STORED_BITMAP, m_dev_blocks - COPIES);
+                                 STORED_BITMAP);
         }
         return 1;
     }

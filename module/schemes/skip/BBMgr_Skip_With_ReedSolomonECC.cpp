@@ -8,16 +8,12 @@
 
 class BBMgr_Skip_With_ReedSolomonECC final : public BBMgr_Skip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
-    using BBMgr_Skip::BlockNumTranslate;
+    explicit BBMgr_Skip_With_ReedSolomonECC(const BB_SCHEME_PARAMS& params)
+        : BBMgr_Skip(params, FailedParts::RUN_OUT_UNNOTICED)
+    {}
     ~BBMgr_Skip_With_ReedSolomonECC() override
     {
         dbgprintf("BBMgr_Skip_With_ReedSolomonECC: dtor\n");
-    }
-
-    void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start) override
-    {
-        BlockNumTranslate_Skip(block, phys, start);
     }
 
     uint32_t NumBlocksProgGet() override { return BBMgr_Skip::NumBlocksProgGet() + 1; }

@@ -87,7 +87,6 @@ public:
             RequireInRange(phys[socket] < m_dev_blocks || !IsActive(socket));
         }
     }
-    using BBMgr_Skip::BlockNumTranslate;
 
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
 

@@ -8,15 +8,16 @@
 
 class FixedBlock0Scheme : public BBMgr_Skip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
-    using BBMgr_Skip::BlockNumTranslate;
+    explicit FixedBlock0Scheme(const BB_SCHEME_PARAMS& params)
+        : BBMgr_Skip(params, FailedParts::RUN_OUT_UNNOTICED)
+    {}
 
     // A bad block 0 still shifts the other blocks, which leaves device block 1 empty.
-    void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM], uint32_t start) override
+    void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override
     {
         if (block == 0)
             std::fill_n(phys, MAX_SOCKET_NUM, 0);
         else
-            BlockNumTranslate_Skip(block, phys, start);
+            BBMgr_Skip::BlockNumTranslate(block, phys);
     }
 };

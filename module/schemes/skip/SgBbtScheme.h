@@ -19,7 +19,6 @@ public:
 
     bool BadBlocksReadNotify() override;
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
-    using BBMgr_Skip::BlockNumTranslate;
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override;

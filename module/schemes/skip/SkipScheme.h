@@ -1,5 +1,6 @@
-// The core of the schemes that put image block n into the n-th good block of each part. It differs
-// from BBMgr_Skip in that a part which has failed already may run out of blocks unnoticed.
+// The core of the schemes that put image block n into the n-th good block of each part. It does
+// what BBMgr_Skip does with FailedParts::RUN_OUT_UNNOTICED, for schemes that are no BBMgr_Skip:
+// their destructors leave out its line on the debug console.
 #pragma once
 
 #include "module/bbm/BadBlockMgr.h"

@@ -16,8 +16,6 @@
 
 class TechsonicScheme : public BBMgr_Skip {
 public:
-    using BBMgr_Skip::BlockNumTranslate;
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override;
     uint32_t NumBlocksProgGet() override { return ImageBlocks() + (HasTable() ? 1 : 0); }

@@ -145,3 +145,14 @@ BlockList BlocksWithData(const NandPart& part)
     }
     return blocks;
 }
+
+std::vector<Misuse> UnexpectedMisuses(const Site& site, const SchemeRow& row)
+{
+    std::vector<Misuse> misuses = MisusesOf(site, ALL_SOCKETS);
+    std::erase_if(misuses, [&row](const Misuse& misuse) {
+        return misuse.Allowed() ||
+               (row.touches_bad_blocks && (misuse.kind == Misuse::MarkedBlockProgram ||
+                                           misuse.kind == Misuse::MarkedBlockErase));
+    });
+    return misuses;
+}

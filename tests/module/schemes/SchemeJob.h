@@ -8,6 +8,7 @@
 // Sockets go by index. Only one site can exist at a time; all of TestSite is there as well.
 #pragma once
 
+#include "site/runner/Misuse.h"
 #include "tests/module/schemes/SchemeRow.h"
 #include "tests/support/Errors.h"
 #include "tests/support/StoredPage.h"
@@ -74,3 +75,7 @@ std::optional<ProgException> InitializeError(const SchemeRow& row);
 
 // The blocks of a part that hold anything but 0xFF, a factory mark included.
 BlockList BlocksWithData(const site::NandPart& part);
+
+// What the parts and the FPGA hold against the module, but for the allowed and, in a row that
+// means to write factory-bad blocks, those writes.
+std::vector<site::Misuse> UnexpectedMisuses(const site::Site& site, const SchemeRow& row);

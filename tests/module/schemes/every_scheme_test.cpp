@@ -36,20 +36,17 @@ AssertionResult EndsWithPassing(const SchemeSite& site, uint8_t sockets)
     return AssertionFailure() << site.Result() << "\nevent log:\n" << site.EventLog();
 }
 
+AssertionResult NothingHeldAgainstTheModule(const SchemeSite& site, const SchemeRow& row)
+{
+    const std::vector<Misuse> misuses = UnexpectedMisuses(site, row);
+    if (misuses.empty())
+        return AssertionSuccess();
+    return AssertionFailure() << PrintToString(MisuseLines(misuses));
+}
+
 bool BadBlocksTouched(const NandPart& part)
 {
     return !part.Records().bad_block_erases.empty() || !part.Records().bad_block_programs.empty();
-}
-
-// Blank padding may be parked on one block, and a marked block may be marked again.
-void ExpectNoPageOverwritten(SchemeSite& site, uint32_t socket)
-{
-    NandPart& part = site.Part(socket);
-    for (const auto [block, page] : part.Records().double_programs) {
-        ASSERT_TRUE(site.At(socket, block, page).IsErased() ||
-                    std::ranges::count(part.Faults().bad_blocks, block) != 0)
-            << "block " << block << " page " << page << " was programmed twice";
-    }
 }
 
 // Twice the general limit: schemes with a limit of their own put it near that one.
@@ -74,12 +71,11 @@ protected:
         ASSERT_TRUE(EndsWithPassing(site, ALL_SOCKETS));
         EXPECT_THAT(site.firmware.event_log, Contains("Bad blocking scheme = " + row.name));
 
+        EXPECT_TRUE(NothingHeldAgainstTheModule(site, row));
         bool touched = false;
         for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
             SCOPED_TRACE("socket index " + std::to_string(socket));
             EXPECT_NE(site.Placement(socket), "") << "the row writes nothing";
-            EXPECT_THAT(site.Part(socket).Records().rows_out_of_range, IsEmpty());
-            ExpectNoPageOverwritten(site, socket);
             touched |= BadBlocksTouched(site.Part(socket));
             standard[socket] = site.TakeOut(socket);
         }
@@ -150,6 +146,7 @@ private:
     void ExpectStandardParts(const SchemeSite& site, uint8_t passing) const
     {
         ASSERT_TRUE(EndsWithPassing(site, passing));
+        EXPECT_TRUE(NothingHeldAgainstTheModule(site, row));
         for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
             if ((passing >> socket & 1) == 0)
                 continue;

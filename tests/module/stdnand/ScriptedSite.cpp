@@ -15,7 +15,6 @@ Script the_script;
 class ScriptedScheme final : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
-    using BBMgr_Skip::BlockNumTranslate;
 
     void BlockNumTranslate(uint32_t block, uint32_t phys[MAX_SOCKET_NUM]) override
     {

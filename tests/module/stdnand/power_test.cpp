@@ -124,7 +124,7 @@ struct RaisesOnBlockTwo : BBMgr_Skip {
     {
         if (block == 2)
             m_flashapi_p->ExceptionThrow(40, 1, "OwnScheme", nullptr);
-        BBMgr_Skip::BlockNumTranslate(block, phys, 0);
+        BBMgr_Skip::BlockNumTranslate(block, phys);
     }
 };
 

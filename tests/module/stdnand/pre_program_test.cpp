@@ -1,4 +1,5 @@
 // Blocks that are programmed before the image, and free pages that are not programmed at all.
+#include "site/runner/Misuse.h"
 #include "tests/module/stdnand/ScriptedSite.h"
 
 using namespace site;
@@ -93,6 +94,22 @@ TEST(PreProgrammedBlock, BeyondTheImageHoldsWhatTheSchemeGivesAndADeselectedOneN
     EXPECT_EQ(site.PageOf(2, 9, 0), site.OwnPage(2));
     EXPECT_EQ(site.PageOf(2, 9, 1), site.BlankPage());
     EXPECT_THAT(site.EventLog(), HasSubstr("PreProgVeriBlocks() LogicBlock 9, ImageSize 0x18C00"));
+}
+
+// It is pre-programmed with 0xFF and the scheme's own page, and then again by the pass.
+TEST(PreProgrammedBlock, BeyondTheImageIsProgrammedTwiceAsItMayBe)
+{
+    ScriptedSite site(Engine::Sequencer);
+    site.Select({{0, 3}, {9, 9}});
+    site.script.pre_programmed = {9};
+    site.GiveOwnPage(9, 0);
+
+    ASSERT_THAT(site.RunJob(), AllPass());
+    const std::vector<ProgramRecord>& twice = site.Part(2).Records().double_programs;
+    ASSERT_EQ(twice.size(), site.device.pages_per_block);
+    EXPECT_EQ(twice[0], (ProgramRecord{{9, 0}, ProgramRecord::SAME_BYTES}));
+    EXPECT_EQ(twice[1], (ProgramRecord{{9, 1}, ProgramRecord::ONTO_BLANK}));
+    EXPECT_FALSE(AnyForbidden(MisusesOf(site, ALL_SOCKETS)));
 }
 
 TEST(PreProgrammedBlock, IsNotChargedWithAFailureToFillABadBlock)

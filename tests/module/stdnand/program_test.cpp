@@ -186,18 +186,32 @@ TEST_P(BlockWithoutAPlace, FailsTheSocketThatHasDataForIt)
     }
 }
 
-TEST_P(BlockWithoutAPlace, IsPassedOverWhenBlankButStreamedDataCannotBeKnownToBe)
+// Even a single byte in the last page counts. The stream's bytes are looked at as they pass the
+// page RAM, since the CPU has no other copy of them.
+TEST_P(BlockWithoutAPlace, IsPassedOverOnlyWhenBlank)
 {
-    ScriptedSite site(GetParam());
-    for (uint32_t page = 0; page < site.device.pages_per_block; ++page)
-        site.image->Put(2, page, 0, site.BlankPage());
-    site.script.move = [](uint32_t block, uint32_t* phys) {
-        phys[1] = block == 2 ? NOWHERE : phys[1];
-    };
+    for (const uint8_t unplaced : {0b0010, 0b1111}) {
+        for (const bool has_data : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "unplaced " << int{unplaced} << ", data " << has_data);
+            ScriptedSite site(GetParam());
+            const uint32_t last_page = site.device.pages_per_block - 1;
+            for (uint32_t page = 0; page <= last_page; ++page)
+                site.image->Put(2, page, 0, site.BlankPage());
+            if (has_data)
+                site.image->Put(2, last_page, 2047, PageBytes{0x7F});
+            site.script.move = [&](uint32_t block, uint32_t* phys) {
+                for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+                    if (block == 2 && (unplaced >> socket & 1) != 0)
+                        phys[socket] = NOWHERE;
+                }
+            };
 
-    EXPECT_EQ(site.RunJob().Passed(), ByEngine(0b1111, 0b1111, 0b1101));
-    EXPECT_FALSE(site.Part(1).Programmed(2, 0));
-    EXPECT_THAT(site.Part(1).Records().rows_out_of_range, IsEmpty());
+            EXPECT_EQ(site.RunJob().Passed(), has_data ? ALL_SOCKETS & ~unplaced : ALL_SOCKETS);
+            EXPECT_FALSE(site.Part(1).Programmed(2, 0));
+            EXPECT_THAT(site.Part(1).Records().rows_out_of_range, IsEmpty());
+        }
+    }
 }
 
 TEST_P(BlockWithoutAPlace, IsPassedOverWithoutDataAndHidesNoFailureOfTheBlockBefore)

@@ -67,7 +67,8 @@ protected:
         return {status, out.str(), err.str()};
     }
 
-    Outcome Run(const std::string& job) const { return RunWith({JobPath(job)}); }
+    // Strict: whatever the site holds against the module fails the job.
+    Outcome Run(const std::string& job) const { return RunWith({"--strict", JobPath(job)}); }
 
     std::filesystem::path folder;
 };

@@ -99,6 +99,32 @@ TEST_F(Job, AnErrorOfTheModulePassesNoSocketAndWritesNoRead)
     EXPECT_THAT(Files(), ElementsAre(Key("image.bin")));
 }
 
+// Scheme 0 erases and programs a marked block as it would any other; zeros fill it harmlessly.
+TEST_F(Job, WhatThePartsHoldAgainstTheModuleFollowsTheVerdictsAndFailsAStrictJob)
+{
+    const std::string job = JobPath(IMAGE + "[settings]\n'Bad block handling type' = 0\n"
+                                            "'Check BB Marker In DataFile' = 0\n"
+                                            "[socket.2]\nbad_blocks = [1]\n");
+    const auto records =
+        EndsWith("record: socket 2 block 1 page 0: program of a block with a factory mark\n"
+                 "record: socket 2 block 1 page 1: program of a block with a factory mark\n"
+                 "record: socket 2 block 1 page 2: program of a block with a factory mark\n"
+                 "record: socket 2 block 1 page 3: program of a block with a factory mark\n"
+                 "record: socket 2 block 1 page 4: program of a block with a factory mark\n"
+                 "record: socket 2: program of a block with a factory mark (59 more)\n"
+                 "record: socket 2 block 1: erase of a block with a factory mark\n");
+    EXPECT_THAT(RunWith({job}), FieldsAre(0, "socket 2: pass\n", records));
+    EXPECT_THAT(RunWith({"--strict", job}), FieldsAre(4, "socket 2: pass\n", records));
+
+    EXPECT_THAT(
+        Run(IMAGE + SKIP + "'Fill bad block with zero' = 1\n[socket.2]\nbad_blocks = [1]\n"),
+        FieldsAre(0, "socket 2: pass\n",
+                  EndsWith("record: socket 2 block 1 page 0: program of a block with a "
+                           "factory mark, with a mark or zeros only: allowed\n"
+                           "record: socket 2 block 1 page 1: program of a block with a "
+                           "factory mark, with a mark or zeros only: allowed\n")));
+}
+
 TEST_F(Job, TheConsoleAndTheProgressAreShownOnlyWhenWanted)
 {
     const std::string job = JobPath("operations = ['idcheck']\n" + SKIP + "[socket.1]\n");
@@ -121,7 +147,7 @@ TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
     const rlimit nearly_full = {3 * BLOCK, before.rlim_max};
 
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &nearly_full), 0);
-    const Outcome outcome = RunWith({job});
+    const Outcome outcome = RunWith({"--strict", job});
     setrlimit(RLIMIT_FSIZE, &before);
 
     EXPECT_EQ(outcome.status, 2);
@@ -169,7 +195,7 @@ TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
     std::ostream err(&terminal);
     std::ostringstream out;
 
-    EXPECT_EQ(site::RunNandsite({"--console", job}, out, err, true), 130);
+    EXPECT_EQ(site::RunNandsite({"--console", "--strict", job}, out, err, true), 130);
 
     EXPECT_EQ(out.str(), "socket 1: incomplete\n");
     EXPECT_THAT(terminal.str(), HasSubstr("StdNand::PowerDown()\n"));

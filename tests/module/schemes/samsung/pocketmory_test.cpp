@@ -78,6 +78,33 @@ TEST(PocketMory, PlacesEachPartitionByItsOwnRule)
     EXPECT_EQ(job.Placement(2), "0:0 2:2 5:5 6:6 7:7 8:8 12:12 20:* 28:13 29:36 30:4095");
 }
 
+// The end of partition 1 is read for nothing but the device's size, so it may fall short of the
+// data. The data stay in their blocks, and a bad block past partition 4's data is listed.
+TEST(PocketMory, TheSystemPartitionsDataMayRunPastItsEnd)
+{
+    const uint32_t layout[][3] = {{2, 5, 8},   {10, 12, 1}, {13, 19, 4},     {20, 27, 4},
+                                  {28, 35, 4}, {36, 43, 8}, {44, 4095, 4052}};
+    Settings settings;
+    for (uint32_t number = 1; const auto& [start, end, length] : layout) {
+        settings[Text("PocketMory %d Start", number).c_str()] = start;
+        settings[Text("PocketMory %d End", number).c_str()] = end;
+        settings[Text("PocketMory %d Length", number++).c_str()] = length;
+    }
+    SchemeRow row = RowOf(POCKETMORY).With(settings).WithBadBlocks({{}, {}, {27}});
+    row.blocks = {{0, 12}};
+    row.filled = {{2, 9}};
+
+    const SchemeJob job(row, PROGRAM_AND_VERIFY);
+    ASSERT_FALSE(job.Error()) << job.Error()->message;
+    EXPECT_EQ(job.Passed(), ALL_SOCKETS);
+    EXPECT_EQ(job.Placement(2), "2:2 3:3 4:4 5:5 6:6 7:7 8:8 9:9 28:*");
+    const StoredPage context = job.At(2, 28);
+    EXPECT_EQ(context.Hex(4, 4), "2C 00 2D 00");
+    EXPECT_EQ(context.Hex(144, 10), "01 00 00 00 00 00 01 00 1B 00");
+    EXPECT_EQ(context.Hex(1752, 2), "EF FF");
+    EXPECT_EQ(context.Hex(2008, 4), "00 00 00 00");
+}
+
 TEST(PocketMory, TheContextListsWhatIsReplaced)
 {
     const SchemeJob job(RowOf(POCKETMORY).WithBadBlocks({{}, {13, 17, 23, 34, 36, 2084}}),

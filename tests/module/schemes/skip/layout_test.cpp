@@ -377,6 +377,22 @@ TEST(SgTable, DataThatReachesTheTablesFailsItsSocket)
     EXPECT_EQ(job.Passed(), 0b1101);
 }
 
+// Every block selected: those between the image's and the tables' have no place, and are blank.
+// The sequencer passes such a job. The stream cannot give the tables' own pages, and says so
+// without failing a part.
+TEST(SgTable, TheStreamRefusesTheTablesWhereTheSequencerPasses)
+{
+    SchemeRow row = RowOf(227);
+    row.filled = row.blocks;
+    row.blocks = {{0, 4095}};
+    EXPECT_EQ(SchemeJob(row, PROGRAM_AND_VERIFY).Passed(), ALL_SOCKETS);
+
+    const SchemeJob streamed(row, PROGRAM_AND_VERIFY, Engine::Stream);
+    EXPECT_THAT(streamed.Error(), IsError(552, "TW not compatible with this BBM\n"));
+    EXPECT_THAT(streamed.firmware.failures, IsEmpty());
+    EXPECT_THAT(streamed.EventLog(), Not(HasSubstr("no place")));
+}
+
 TEST(SgTable, AnEndJustPastTheDeviceIsFoundAfterTheScan)
 {
     const SchemeJob job(RowOf(244).With(SgPartitions({{0, 4096, 2}})));
@@ -408,7 +424,7 @@ TEST(SgTableV2, ProgrammedPartsAreTakenAgainByTheirTablesButNotWithFreshOnes)
     job.RunJob(POWER_UP_ONLY);
     EXPECT_THAT(job.BadBlocksListed(0), IsEmpty());
     EXPECT_THAT(job.BadBlocksListed(1), ElementsAre(1, 10));
-    EXPECT_THAT(job.BadBlocksListed(2), ElementsAre(9)); // from block 4094
+    EXPECT_THAT(job.BadBlocksListed(2), ElementsAre(9, 4095)); // from block 4094
 
     job.Insert(1, job.device.Part({.bad_blocks = {4}}));
     job.RunJob(POWER_UP_ONLY);
@@ -419,6 +435,38 @@ TEST(SgTableV2, ProgrammedPartsAreTakenAgainByTheirTablesButNotWithFreshOnes)
     job.RunJob(POWER_UP_ONLY);
     EXPECT_EQ(job.Passed(), ALL_SOCKETS);
     EXPECT_THAT(job.BadBlocksListed(0), ElementsAre(2));
+}
+
+// The tables go below a factory-bad last block. Read back, they keep it bad: it is not erased, and
+// the part gets the same bytes again.
+TEST(SgTableV2, APartReprogrammedFromItsTableGetsTheBytesOfItsFirstProgramming)
+{
+    const auto contents = [](const site::NandPart& part) {
+        std::vector<PageBytes> pages;
+        for (const uint32_t block : BlocksWithData(part)) {
+            for (uint32_t page = 0; page < part.Geometry().pages_per_block; ++page) {
+                const auto bytes = part.Page(block, page);
+                pages.emplace_back(bytes.begin(), bytes.end());
+            }
+        }
+        return pages;
+    };
+    SchemeRow row =
+        RowOf(272).With(SgPartitions({{0, 99, 90}, {100, 3999, 3800}})).WithBadBlocks({{5, 4095}});
+    row.filled = {{0, 12}};
+    row.blocks = {{0, 4095}};
+    SchemeSite site(row);
+    ASSERT_EQ(site.RunJob().Passed(), ALL_SOCKETS);
+    EXPECT_THAT(site.BadBlocksListed(0), ElementsAre(5, 4095));
+    EXPECT_EQ(site.Placement(0), "0:0 1:1 2:2 3:3 4:4 6:5 7:6 8:7 9:8 10:9 11:10 12:11 13:12 "
+                                 "4093:* 4094:*");
+    const std::vector<PageBytes> first = contents(site.Part(0));
+
+    site.Unload(); // a job of its own
+    site.firmware.settings["bad block detection"] = 1;
+    ASSERT_EQ(site.RunJob().Passed(), ALL_SOCKETS);
+    EXPECT_THAT(site.BadBlocksListed(0), ElementsAre(5, 4095));
+    EXPECT_TRUE(contents(site.Part(0)) == first);
 }
 
 } // namespace

@@ -163,6 +163,32 @@ TEST(Block0Only, LeavesTheLastBlockSelectedAndWithoutAReserve)
     EXPECT_THAT(ErrorOf([&] { bare.Translate(4095); }), IsError(40));
 }
 
+// A part that the scan has failed is still translated. The plain skip scheme and its ids end the
+// job when such a part runs out of blocks; the variants that pass their rule to the core do not.
+TEST(SkipCore, APartThatFailedEndsTheJobOnlyUnderThePlainRule)
+{
+    const std::map<uint32_t, bool> raises_for_a_failed_part = {
+        {1, true},    {6, true},    {181, true},  {278, true},  {209, false},
+        {228, false}, {238, false}, {242, false}, {254, false},
+    };
+    for (const auto& [id, raises] : raises_for_a_failed_part) {
+        SCOPED_TRACE(id);
+        BareScheme bare(FULL);
+        bare.firmware.settings = RowOf(id).settings;
+        bare.Build(id);
+
+        EXPECT_FALSE(bare.Scan({{BlockRun(100, 81)}}));
+        ASSERT_EQ(bare.FailedSockets(), 0b0001);
+        if (raises)
+            EXPECT_THAT(ErrorOf([&] { bare.Translate(4095); }), IsError(40));
+        else
+            EXPECT_EQ(bare.Translate(4095), (SocketBlocks{4095 + 80, 4095, 4095, 4095}));
+
+        bare.Scan({{{}, {7}}});
+        EXPECT_THAT(ErrorOf([&] { bare.Translate(4095); }), IsError(40)) << "an active part";
+    }
+}
+
 TEST(CheckImageEccSkip, WritesABadBlock0AndLeavesBlock1Empty)
 {
     const SchemeJob job(RowOf(254)
@@ -173,6 +199,20 @@ TEST(CheckImageEccSkip, WritesABadBlock0AndLeavesBlock1Empty)
     EXPECT_EQ(job.Placement(0), "0:0 2:1 3:2 4:3");
     EXPECT_EQ(job.Placement(1), "0:0 2:1 3:2 5:3");
     EXPECT_EQ(job.Placement(2), "0:0 1:1 3:2 4:3");
+}
+
+// Its own erase takes the factory mark off a bad block 0, which the power-down scan notices.
+TEST(CheckImageEccSkip, ABadBlock0FailsItsPartAtPowerDownUnlessTheMarksGoUnchecked)
+{
+    const SchemeRow row = RowOf(254).WithBadBlocks({{}, {}, {}, {0}});
+    {
+        const SchemeJob checked(row);
+        EXPECT_EQ(checked.VerdictOf(3), "fail read at block 0 page 0");
+        EXPECT_EQ(checked.Passed(), 0b0111);
+        EXPECT_THAT(checked.EventLog(),
+                    HasSubstr("Inconsistent Bad Block Info: Block 0 was 0x8, now it's 0x0\n"));
+    }
+    EXPECT_EQ(SchemeJob(row.With({{"Check BB Marker In DataFile", 0}})).Passed(), ALL_SOCKETS);
 }
 
 TEST(CheckImageEccSkip, HoldsOtherBlocksToTheRequiredGoodArea)

@@ -17,6 +17,7 @@ const char* const POOL_START = "RBA area: Start block";
 const char* const POOL_DIRECTION = "Reserved block direction";
 const char* const MARK_POSITION = "BB: mark position";
 const char* const BLOCKS_OFFSET = "device blocks offset";
+const char* const END_BLOCK = "Special partition end block";
 
 // What a scheme gives a part with these bad blocks, from a blank image.
 StoredPage Generated(uint32_t id, const TestDevice& device, const BlockList& bad_blocks,
@@ -48,6 +49,7 @@ TEST(SkipTables, RefuseWhatCannotGiveASoundJob)
         {RowOf(179).On(SMALL_PAGES), "Page Size is not supported"},
         {RowOf(134).On({.blocks = 12, .main_bytes = 4096}), "Page Size is not supported"},
         {RowOf(134).With({{MAX_BAD, 9}}), NO_TABLE_BLOCK},
+        {RowOf(247).With({{END_BLOCK, 0x10000}}), over_range(END_BLOCK)},
     };
     for (const auto& [row, message] : cases)
         EXPECT_THAT(InitializeError(row), IsError(553, message)) << row.id;
@@ -177,13 +179,14 @@ TEST(SkipBbt, Block0HoldsTheMapShortOfOneEntryForEachBadBlock)
     EXPECT_TRUE(job.At(1, 0, 4).IsErased());
 }
 
+// The target holds the end block in 16 bits; one that they cannot hold is refused above.
 TEST(SkipBbt, TheEndBlockCutsTheSelection)
 {
     const std::pair<uint32_t, std::string> cases[] = {
-        {2000, "0-1999"}, {0, "0"}, {65536, "0-4095"}};
+        {2000, "0-1999"}, {0, "0"}, {4096, "0-4095"}, {0xFFFF, "0-4095"}};
     for (const auto& [end, selected] : cases) {
         BareScheme bare(FULL);
-        bare.firmware.settings = {{"Special partition end block", end}};
+        bare.firmware.settings = {{END_BLOCK, end}};
         bare.Build(247);
         EXPECT_EQ(bare.Selected(), selected);
     }
