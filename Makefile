@@ -13,7 +13,8 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
 check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 
 .PHONY: all run bench bench-schemes same-bytes linux-check campaign release sanitize ppc target \
-        test test-sanitize test-ppc format check-format lint clean host-packages cross-packages
+        test test-sanitize test-ppc stack-budget format check-format lint clean host-packages \
+        cross-packages
 
 all: host-packages
 	$(call build,release,nandsite)
@@ -63,6 +64,11 @@ test: release
 
 test-sanitize test-ppc: test-%: %
 	$(call check,$*)
+
+# The deepest stack of the module's own frames under each operation that the firmware calls.
+stack-budget: cross-packages
+	@scripts/need-packages python3
+	scripts/stack-budget -j $(JOBS)
 
 format:
 	@scripts/need-packages clang-format

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -159,20 +160,21 @@ void BadBlockMgr::PostSocketSummary(uint32_t socket) const
 {
     Text line("Skt%d bad blocks= ", SocketNumChange(socket + 1));
     if (IsActive(socket)) {
-        line = Text("%s<%2d>", line.c_str(), m_bb_found[socket]);
+        line.Append("<%2d>", m_bb_found[socket]);
         if (m_bb_found[socket] > m_bb_listed[socket])
-            line = Text("%s found(only %2d listed)", line.c_str(), m_bb_listed[socket]);
+            line.Append(" found(only %2d listed)", m_bb_listed[socket]);
     } else {
         line.Append("<disabled> ");
     }
 
     for (uint32_t i = 0; i < m_bb_listed[socket]; ++i) {
-        const Text item(" %d,", m_bb_list[socket][i].bad_block);
-        if (line.size() + item.size() > EVENT_LOG_WIDTH) {
+        char item[sizeof " -2147483648,"];
+        const int size = std::snprintf(item, sizeof item, " %d,", m_bb_list[socket][i].bad_block);
+        if (line.size() + static_cast<size_t>(size) > EVENT_LOG_WIDTH) {
             m_flashapi_p->EvtLogPost(line);
             line = Text();
         }
-        line.Append("%s", item.c_str());
+        line.Append("%s", item);
     }
     m_flashapi_p->EvtLogPost(line);
 }

@@ -26,10 +26,11 @@ void InsertECCInPage(Bytes page);
 // bad block yet. Unless it is what the controller computes, posts a line and raises 552.
 void CheckEmptyTableCode(const SchemeKit& scheme, const NfcCode& code, BBT_COPY_E copy);
 
-// A log line whose format ends with the nine bytes of a code.
+// Logs at `level` a line whose format ends with the nine bytes of a code.
 template <typename... Leading>
-Text NfcCodeLine(const char* format, const NfcCode& code, Leading... leading)
+void LogNfcCode(const SchemeKit& scheme, uint32_t level, const char* format, const NfcCode& code,
+                Leading... leading)
 {
-    return Text(format, leading..., code[0], code[1], code[2], code[3], code[4], code[5], code[6],
-                code[7], code[8]);
+    scheme.LogAt(level, format, leading..., code[0], code[1], code[2], code[3], code[4], code[5],
+                 code[6], code[7], code[8]);
 }

@@ -22,8 +22,14 @@ uint32_t SchemeKit::RequiredSetting(const char* name, SourceLine line) const
 {
     const std::optional<uint32_t> value = FindSetting(name);
     if (!value)
-        Raise(ALG_ERROR_SETUP, Text("Missing parameter: %s", name), line);
+        RaiseMissing(name, line);
     return *value;
+}
+
+// Apart, so that the message lies on the stack only when it is raised.
+void SchemeKit::RaiseMissing(const char* name, SourceLine line) const
+{
+    Raise(ALG_ERROR_SETUP, Text("Missing parameter: %s", name), line);
 }
 
 uint32_t SchemeKit::RequiredSetting(const char* name, const char* if_absent, SourceLine line) const
@@ -64,9 +70,7 @@ void SchemeKit::Assert(bool holds, const char* message, SourceLine line) const
 
 void SchemeKit::LogV(const char* format, va_list arguments) const
 {
-    Text line;
-    line.AppendV(format, arguments);
-    m_flashapi_p->EvtLogPost(line);
+    PostEventV(*m_flashapi_p, format, arguments);
 }
 
 void SchemeKit::Log(const char* format, ...) const

@@ -121,6 +121,7 @@ protected:
 private:
     void SetSelection(SECTOR_KIND_E kind, uint32_t first, uint32_t count, bool on) const;
     [[gnu::format(printf, 2, 0)]] void LogV(const char* format, va_list arguments) const;
+    [[noreturn]] void RaiseMissing(const char* name, SourceLine line) const;
 
     uint8_t m_failed_sockets = 0;
     bool m_no_socket_left = false;

@@ -89,6 +89,15 @@ Code<7> enc_reg(const uint8_t* sector)
     return BchParity<7>(POCKETMORY, sector, SECTOR_BYTES, MSB_FIRST);
 }
 
+Code<7> enc_reg(std::span<const uint8_t> head)
+{
+    BchEncoder encoder(POCKETMORY);
+    encoder.AddBytes(head.data(), head.size(), MSB_FIRST);
+    for (size_t at = head.size(); at < SECTOR_BYTES; ++at)
+        encoder.AddByte(ERASED, MSB_FIRST);
+    return encoder.Parity<7>(MSB_FIRST);
+}
+
 Code<8> BCH_4bits_m13(const uint8_t* sector)
 {
     return BchParity<8>(VERSIONED_TABLE, sector, SECTOR_BYTES, MSB_FIRST);

@@ -31,6 +31,8 @@ void make_ecc_512_4bit_v31(uint8_t* sector);
 
 // PocketMory: the t = 4 code of bch_ecc with an overall parity bit, MSB first, over a sector.
 Code<7> enc_reg(const uint8_t* sector);
+// The same, over a sector that holds `head` (at most a sector) and is erased after it.
+Code<7> enc_reg(std::span<const uint8_t> head);
 
 // GF(2^13) on the polynomial 0x2E91, t = 4, MSB first, over a sector.
 Code<8> BCH_4bits_m13(const uint8_t* sector);

@@ -4,12 +4,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace ecc {
 
 constexpr size_t SECTOR_BYTES = 512;
 constexpr size_t HALF_SECTOR_BYTES = SECTOR_BYTES / 2;
 constexpr size_t SECTOR_SPARE_BYTES = 16;
+
+// What an erased cell reads.
+constexpr uint8_t ERASED = 0xFF;
 
 // The bytes of a code, in the order in which they are stored.
 template <size_t N>

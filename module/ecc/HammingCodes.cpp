@@ -149,7 +149,14 @@ Code<3> DclSectorEcc(const uint8_t* sector)
 
 uint32_t NANDCalcSwEcc(const uint8_t* sector)
 {
-    const HammingParity parity(sector, SECTOR_BYTES);
+    return NANDCalcSwEcc(std::span(sector, SECTOR_BYTES));
+}
+
+// An erased byte adds nothing to any of the parities: it has eight set bits, and the numbers of its
+// bits cancel out.
+uint32_t NANDCalcSwEcc(std::span<const uint8_t> head)
+{
+    const HammingParity parity(head.data(), head.size(), SECTOR_BYTES);
     return parity.Even() << SECTOR_ADDRESS_BITS | parity.Odd();
 }
 

@@ -47,6 +47,8 @@ Code<3> DclSectorEcc(const uint8_t* sector);
 
 // FlashFX 3.3 and Tera, over a sector: even(12) odd(12).
 uint32_t NANDCalcSwEcc(const uint8_t* sector);
+// The same, over a sector that holds `head` (at most a sector) and is erased after it.
+uint32_t NANDCalcSwEcc(std::span<const uint8_t> head);
 
 // Xilinx: odd(12) even(12), low byte first; complemented only if the sector's parity is even.
 Code<3> Compute512_Xil(const uint8_t* sector);

@@ -81,10 +81,17 @@ Code<10> WordRsEcc(const uint8_t* data)
 
 void shm_gen_ecc520(const uint8_t* in, uint8_t* out)
 {
-    // This controller numbers the bits of bytes and symbols from the other end.
+    shm_gen_ecc520(in, in + SECTOR_BYTES, out);
+}
+
+void shm_gen_ecc520(const uint8_t* sector, const uint8_t* tail, uint8_t* out)
+{
+    // This controller numbers the bits of bytes and symbols from the other end. The sector is
+    // whole 32-bit groups, so no group has bytes of both pieces.
+    static_assert(SECTOR_BYTES % 4 == 0);
     ReedSolomonEncoder encoder = PANTECH;
     for (size_t i = 0; i < SHM_UNIT_BYTES; ++i) {
-        out[i] = in[i ^ 3];
+        out[i] = i < SECTOR_BYTES ? sector[i ^ 3] : tail[(i - SECTOR_BYTES) ^ 3];
         encoder.AddSymbol(ReverseBits(out[i], PANTECH.SymbolBits()));
     }
     uint8_t* parity = out + SHM_UNIT_BYTES;

@@ -24,5 +24,8 @@ Code<10> WordRsEcc(const uint8_t* data);
 // reversed, then their 8 code bytes. The buffers must not overlap.
 constexpr size_t SHM_UNIT_BYTES = 520;
 void shm_gen_ecc520(const uint8_t* in, uint8_t* out);
+// The same over a unit of a sector and the 8 bytes that follow it, wherever those are.
+constexpr size_t SHM_TAIL_BYTES = SHM_UNIT_BYTES - SECTOR_BYTES;
+void shm_gen_ecc520(const uint8_t* sector, const uint8_t* tail, uint8_t* out);
 
 } // namespace ecc

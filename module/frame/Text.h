@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstddef>
 
+class FlashProgAPI;
+
 class Text {
 public:
     static constexpr size_t CAPACITY = 255;
@@ -24,3 +26,9 @@ private:
     char m_text[CAPACITY + 1] = {};
     size_t m_size = 0;
 };
+
+// Posts one formatted line to the event log. The text lies in this call's frame alone: a caller
+// that goes on to deeper calls does not carry it on the stack.
+[[gnu::format(printf, 2, 3)]] void PostEvent(FlashProgAPI& api, const char* format, ...);
+[[gnu::format(printf, 2, 0)]] void PostEventV(FlashProgAPI& api, const char* format,
+                                              va_list arguments);

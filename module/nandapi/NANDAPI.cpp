@@ -107,7 +107,7 @@ void NANDHardwareAPI::RecogniseEngine()
 
     switch (m_FpgaVersion) {
     case VERSION_X16_TSOP:
-        return m_FlashAPI_p->EvtLogPost(Text("Using Nandx16 TSOP FPGA (0x%X)\n", m_FpgaVersion));
+        return PostEvent(*m_FlashAPI_p, "Using Nandx16 TSOP FPGA (0x%X)\n", m_FpgaVersion);
     case VERSION_ACCELERATED_A:
     case VERSION_ACCELERATED_B:
     case VERSION_ACCELERATED_RECORDS:
@@ -125,18 +125,18 @@ void NANDHardwareAPI::RecogniseEngine()
 void NANDHardwareAPI::RecogniseStandardEngine()
 {
     if (m_FpgaVersion < OLDEST_STANDARD_VERSION) {
-        m_FlashAPI_p->EvtLogPost(
-            Text("I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n",
-                 m_FpgaVersion));
+        PostEvent(*m_FlashAPI_p,
+                  "I expect to see a standard FPGA version 8 or higher, but this is version 0x%X\n",
+                  m_FpgaVersion);
         return Raise(ALG_ERROR_SETUP, FrozenLine(218), "wrong FPGA version");
     }
-    m_FlashAPI_p->EvtLogPost(Text("Using standard FPGA (0x%X)\n", m_FpgaVersion));
+    PostEvent(*m_FlashAPI_p, "Using standard FPGA (0x%X)\n", m_FpgaVersion);
 }
 
 void NANDHardwareAPI::RecogniseAcceleratedEngine()
 {
-    m_FlashAPI_p->EvtLogPost(
-        Text("Using Nand accelerated FPGA (0x%X; revision %d)\n", m_FpgaVersion, m_FpgaRevision));
+    PostEvent(*m_FlashAPI_p, "Using Nand accelerated FPGA (0x%X; revision %d)\n", m_FpgaVersion,
+              m_FpgaRevision);
 
     if (m_FpgaVersion == VERSION_ACCELERATED_RECORDS)
         m_ERRB_RECORD_p = Window() + window::ERRB_RECORDS;
@@ -150,8 +150,8 @@ void NANDHardwareAPI::RecogniseTurboWeaveEngine()
 {
     m_TwRevision = m_FpgaRevision;
     m_FpgaRevision = 0;
-    m_FlashAPI_p->EvtLogPost(
-        Text("Using Nand-TW FPGA (0x%X; revision %d)\n", m_FpgaVersion, m_TwRevision));
+    PostEvent(*m_FlashAPI_p, "Using Nand-TW FPGA (0x%X; revision %d)\n", m_FpgaVersion,
+              m_TwRevision);
     m_bSpeedUp = true;
 
     if (m_FpgaVersion == VERSION_TW_RECORDS)

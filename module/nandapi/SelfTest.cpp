@@ -75,7 +75,7 @@ void Store(Regions regions)
 
 bool HoldsItsWords(const Region& region)
 {
-    constexpr size_t CHUNK_WORDS = 128;
+    constexpr size_t CHUNK_WORDS = 64;
     uint8_t chunk[CHUNK_WORDS * WORD_BYTES];
     for (size_t at = 0; at < region.words.size(); at += CHUNK_WORDS) {
         const size_t words = std::min(CHUNK_WORDS, region.words.size() - at);

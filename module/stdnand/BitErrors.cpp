@@ -78,9 +78,10 @@ uint16_t StdNand::JudgeEngineResult(uint32_t block, uint32_t page, uint16_t sock
             if (sector_errors[sector][s] <= limit)
                 continue;
             sockets |= 1 << s;
-            m_FlashAPI_p->EvtLogPost(Text(
+            PostEvent(
+                *m_FlashAPI_p,
                 "Verify blk %d page %d sector %d - fail Skt%d (%d bit-errors)- ErrBitsAllowedPerSector %d\n",
-                block, page, sector, SocketNumber(s), sector_errors[sector][s], limit));
+                block, page, sector, SocketNumber(s), sector_errors[sector][s], limit);
             break;
         }
     }
@@ -99,17 +100,19 @@ bool StdNand::JudgeSocket(uint32_t block, uint32_t page, uint32_t s, int errors)
         dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)\n", block, page, socket,
                   errors);
     if (static_cast<uint32_t>(errors) > m_PageErrorBitsLimit)
-        m_FlashAPI_p->EvtLogPost(
-            Text("Verify blk %d page %d - fail Skt%d (%d bit-errors) - PageErrorBitsAllowed %d\n",
-                 block, page, socket, errors, m_PageErrorBitsAllowed));
+        PostEvent(*m_FlashAPI_p,
+                  "Verify blk %d page %d - fail Skt%d (%d bit-errors) - PageErrorBitsAllowed %d\n",
+                  block, page, socket, errors, m_PageErrorBitsAllowed);
     if (static_cast<uint32_t>(errors) > static_cast<uint32_t>(block_left))
-        m_FlashAPI_p->EvtLogPost(Text(
+        PostEvent(
+            *m_FlashAPI_p,
             "Verify blk %d page %d - fail Skt%d (%d bit-errors) - m_pdwErrorBitsAllowLeftInBlock left #%d\n",
-            block, page, socket, errors, block_left));
+            block, page, socket, errors, block_left);
     if (errors > chip_left)
-        m_FlashAPI_p->EvtLogPost(Text(
+        PostEvent(
+            *m_FlashAPI_p,
             "Verify blk %d page %d - fail Skt%d (%d bit-errors) - m_pErrorBitsAllowLeftPerChip left #%d\n",
-            block, page, socket, errors, chip_left));
+            block, page, socket, errors, chip_left);
 
     ChargeBudgets(block, page, s, errors);
     return passes;
@@ -120,9 +123,10 @@ void StdNand::ChargeBudgets(uint32_t block, uint32_t page, uint32_t s, int error
     const auto count = static_cast<uint32_t>(errors);
     const auto block_left = static_cast<uint32_t>(m_pdwErrorBitsAllowLeftInBlock[s]);
     if (count > block_left)
-        m_FlashAPI_p->EvtLogPost(Text(
+        PostEvent(
+            *m_FlashAPI_p,
             "Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this block)\n",
-            block, page, SocketNumber(s), errors, block_left));
+            block, page, SocketNumber(s), errors, block_left);
     m_pdwErrorBitsAllowLeftInBlock[s] = static_cast<int>(block_left - std::min(count, block_left));
 
     const int64_t chip_left = int64_t{m_pErrorBitsAllowLeftPerChip[s]} - errors;

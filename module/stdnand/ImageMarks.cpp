@@ -84,17 +84,15 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, const uint8_t* const* data,
         const MarkVerdict verdict = EvaluateMarkCodes(codes, spare, m_SpareWords, BytesOf(1));
         if (verdict.good)
             continue;
-        Text message;
         if (gang)
-            message.Append(
+            PostAndRaise(
+                ALG_ERROR_SETUP, ThisLine(),
                 "Datafile has invalid bad block mark: blk=%d, page=%d BBmark != NULL i =  %d\n",
                 block, page, verdict.codes_evaluated);
-        else
-            message.Append(
-                "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
-                block, page, s, verdict.codes_evaluated);
-        m_FlashAPI_p->EvtLogPost(message);
-        Raise(ALG_ERROR_SETUP, ThisLine(), message);
+        PostAndRaise(
+            ALG_ERROR_SETUP, ThisLine(),
+            "Datafile has invalid bad block mark: blk=%d, page=%d skt=%d BBmark != NULL i =  %d\n",
+            block, page, s, verdict.codes_evaluated);
     }
 }
 
@@ -115,11 +113,9 @@ void StdNand::CheckStandardMark(std::span<const uint8_t> spare, uint32_t block, 
     if (good)
         return;
 
-    m_FlashAPI_p->EvtLogPost(
-        Text("Datafile has invalid bad block mark: blk=%d, page=%d\n", block, page));
-    const Text details(
+    PostEvent(*m_FlashAPI_p, "Datafile has invalid bad block mark: blk=%d, page=%d\n", block, page);
+    PostAndRaise(
+        ALG_ERROR_SETUP, ThisLine(),
         "m_DataWidth = %d, m_bUse8BitBadBlockMarking = %d, adjustedBBMarkOffset = %d, m_BadBlkmarkOffset = %d\n",
         m_DataWidth, m_bUse8BitBadBlockMarking, adjusted_offset, m_BadBlkmarkOffset);
-    m_FlashAPI_p->EvtLogPost(details);
-    Raise(ALG_ERROR_SETUP, ThisLine(), details);
 }

@@ -181,14 +181,13 @@ void StdNand::ReadErrorBitSettings()
 {
     m_PageErrorBitsAllowed = 0;
     if (m_FlashAPI_p->SFValueGet("Error bits allowed in one page", &m_PageErrorBitsAllowed))
-        m_FlashAPI_p->EvtLogPost(
-            Text("Error bits allowed in one page=#%d", m_PageErrorBitsAllowed));
+        PostEvent(*m_FlashAPI_p, "Error bits allowed in one page=#%d", m_PageErrorBitsAllowed);
     m_PageErrorBitsLimit = m_PageErrorBitsAllowed;
 
     m_ErrorBitsAllowedPerChip = NO_ERROR_BIT_LIMIT;
     if (const uint32_t per_chip = Setting("Error bits allowed per chip"); per_chip != 0) {
         m_ErrorBitsAllowedPerChip = static_cast<int>(per_chip);
-        m_FlashAPI_p->EvtLogPost(Text("Error bits allowed per chip=#%d", per_chip));
+        PostEvent(*m_FlashAPI_p, "Error bits allowed per chip=#%d", per_chip);
     }
 
     const bool counts_wide =
@@ -239,7 +238,7 @@ void StdNand::SetUpStatusReading()
 void StdNand::ReadVerifySettings()
 {
     const auto accept = [&](const char* name, uint32_t value, bool valid, SourceLine line) {
-        m_FlashAPI_p->EvtLogPost(Text("%s=%d", name, value));
+        PostEvent(*m_FlashAPI_p, "%s=%d", name, value);
         if (!valid)
             Raise(ALG_ERROR_SETUP, line, Text("Unexpected setting for %s", name));
     };
@@ -395,10 +394,16 @@ void StdNand::ReadExtraIDs()
     if (m_ExtraIDCount == 0)
         return;
 
-    Text line("check #%d extra IDs: ", m_ExtraIDCount);
-    for (int i = 0; i < m_ExtraIDCount; ++i) {
+    for (int i = 0; i < m_ExtraIDCount; ++i)
         m_ExtraIDs[i] = Setting(Text("extra ID: %dth ID value", i + 1), EXTRA_ID_UNSET);
+    LogExtraIDs();
+}
+
+// Apart from the reading, so that one text at a time lies on the stack.
+void StdNand::LogExtraIDs() const
+{
+    Text line("check #%d extra IDs: ", m_ExtraIDCount);
+    for (int i = 0; i < m_ExtraIDCount; ++i)
         line.Append("_0x%X", m_ExtraIDs[i]);
-    }
     m_FlashAPI_p->EvtLogPost(line);
 }

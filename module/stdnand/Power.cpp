@@ -145,9 +145,8 @@ void StdNand::PostBitErrorHistogram() const
 {
     const auto& pages = m_BitErrorHistogram;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s)
-        m_FlashAPI_p->EvtLogPost(Text("BitErrors Skt%d-> 1:%03d 2:%03d 3:%03d 4:%03d\n",
-                                      SocketNumber(s), pages[0][s], pages[1][s], pages[2][s],
-                                      pages[3][s]));
+        PostEvent(*m_FlashAPI_p, "BitErrors Skt%d-> 1:%03d 2:%03d 3:%03d 4:%03d\n", SocketNumber(s),
+                  pages[0][s], pages[1][s], pages[2][s], pages[3][s]);
 }
 
 void StdNand::FinishPowerCycle()
@@ -181,9 +180,9 @@ void StdNand::CheckMarksUnchanged()
         const uint8_t now = m_SecondaryBadBlockInfo_p[block];
         const uint8_t differing = (before ^ now) & active;
         if (differing != 0)
-            m_FlashAPI_p->EvtLogPost(
-                Text("Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n", block,
-                     before, now));
+            PostEvent(*m_FlashAPI_p,
+                      "Inconsistent Bad Block Info: Block %d was 0x%X, now it's 0x%X\n", block,
+                      before, now);
         changed |= differing;
     }
     if (changed != 0)

@@ -44,8 +44,8 @@ int StdNand::PreProgramListedBlock(uint32_t index, const BlockWindow& buffer, ui
 {
     uint32_t phys[MAX_SOCKET_NUM] = {NO_BLOCK, NO_BLOCK, NO_BLOCK, NO_BLOCK};
     const uint32_t block = m_bb_mgr_p->GetPreProgBlock(index, phys);
-    m_FlashAPI_p->EvtLogPost(
-        Text("PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", block, image_size));
+    PostEvent(*m_FlashAPI_p, "PreProgVeriBlocks() LogicBlock %d, ImageSize 0x%X", block,
+              image_size);
 
     // Beyond the image a block holds only what the scheme puts there, and stays selected.
     const SectorInfo sector = SectorGet(block);

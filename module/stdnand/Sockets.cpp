@@ -258,8 +258,8 @@ bool StdNand::FailUnmapped(DEV_OP_E op, uint32_t block, uint8_t sockets)
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (HasSocket(sockets, s))
-            m_FlashAPI_p->EvtLogPost(Text("Block %d has data but no place in the device on Skt%d\n",
-                                          block, SocketNumber(s)));
+            PostEvent(*m_FlashAPI_p, "Block %d has data but no place in the device on Skt%d\n",
+                      block, SocketNumber(s));
     }
     return sockets == 0 || MisCompare(op, sockets, DeviceAddrCompute(block, 0), 0) != 0;
 }

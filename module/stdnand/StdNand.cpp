@@ -225,6 +225,17 @@ void StdNand::Raise(ALG_ERROR_E code, SourceLine line, const char* message)
     ExcErrorMsg(code, line, SOURCE, message);
 }
 
+void StdNand::PostAndRaise(ALG_ERROR_E code, SourceLine line, const char* format, ...) const
+{
+    Text message;
+    va_list arguments;
+    va_start(arguments, format);
+    message.AppendV(format, arguments);
+    va_end(arguments);
+    m_FlashAPI_p->EvtLogPost(message);
+    Raise(code, line, message);
+}
+
 uint32_t StdNand::Setting(const char* name, uint32_t absent) const
 {
     uint32_t value = absent;

@@ -123,6 +123,9 @@ private:
 
     [[noreturn]] static void Raise(ALG_ERROR_E code, SourceLine line,
                                    const char* message = nullptr);
+    // Posts the message to the event log, then raises it. It is formatted in this call's frame.
+    [[noreturn, gnu::format(printf, 4, 5)]] void PostAndRaise(ALG_ERROR_E code, SourceLine line,
+                                                              const char* format, ...) const;
     uint32_t Setting(const char* name, uint32_t absent = 0) const;
     SectorInfo SectorGet(uint32_t index);
 
@@ -329,6 +332,7 @@ private:
     void DecideOnStreaming();
     bool AnyBlockNeedsChipECC();
     void ReadExtraIDs();
+    void LogExtraIDs() const;
 
     // ---- Identification (IDCheck.cpp)
 

@@ -79,9 +79,9 @@ int StdNand::PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* data, 
                                          DeviceAddrCompute(block, page), CompareValue()) != 0;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (counting && HasSocket(failed, s))
-            m_FlashAPI_p->EvtLogPost(
-                Text("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n",
-                     s, counts[s], records[s] & RECORD_UNIT, block, page));
+            PostEvent(*m_FlashAPI_p,
+                      "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n",
+                      s, counts[s], records[s] & RECORD_UNIT, block, page);
     }
     return sockets_left ? ALG_RESULT_OK : ALG_RESULT_VERIFY_FAIL;
 }
@@ -129,9 +129,10 @@ int StdNand::FailPerSocketPage(uint32_t block, uint32_t page, uint32_t unit, uin
 
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
         if (m_PageErrorBitsLimit != 0 && HasSocket(sockets, s))
-            m_FlashAPI_p->EvtLogPost(
-                Text("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n",
-                     s, charged[s], unit, block, page));
+            PostEvent(
+                *m_FlashAPI_p,
+                "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", s,
+                charged[s], unit, block, page);
     }
     const uint32_t address = DeviceAddrCompute(block, page) + unit;
     return MisCompare(AlgorithmTypes::VERIFY, sockets, address, 0) != 0 ? ALG_RESULT_OK

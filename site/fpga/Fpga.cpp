@@ -1,6 +1,7 @@
 // The socket engine: which dies hear a cycle, and what the gang and single-socket registers do.
 #include "site/fpga/Fpga.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace site {
@@ -223,8 +224,14 @@ void Fpga::WriteSequencerControl(uint32_t value)
 {
     const Listeners listeners = {EnabledSockets(),
                                  SequencerHasLines() ? SelectedDies() : PerSocket<NandDie*>{}};
-    m_sequencer.WriteControl(
-        value, {Held(reg::SEQ_CONFIG), Held(reg::SEQ_START), Held(reg::SEQ_RAM_START), listeners});
+    const uint32_t stream_bytes =
+        std::min(m_far_registers.at(reg::STREAM_COUNT_A), m_far_registers.at(reg::STREAM_COUNT_B));
+    m_sequencer.WriteControl(value, {.config = Held(reg::SEQ_CONFIG),
+                                     .start = Held(reg::SEQ_START),
+                                     .ram_start = Held(reg::SEQ_RAM_START),
+                                     .stream_bytes = stream_bytes,
+                                     .page_ram_connected = m_stream.PageRamToSequencer(),
+                                     .listeners = listeners});
 }
 
 } // namespace site

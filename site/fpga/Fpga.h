@@ -8,10 +8,12 @@
 // - While bit 6 of the socket control register is set the gang data register only parks the data
 //   lines, and makes no cycle.
 // - While the switch masks give the lines to the sequencer, the processor's cycles reach no part.
+// - Every access takes FpgaConfig::ACCESS_NANOSECONDS of the processor's counted time.
 // - The timer moves on by one at every second look.
 #pragma once
 
 #include "platform/host/Bus.h"
+#include "platform/host/Processor.h"
 #include "site/fpga/Sequencer.h"
 #include "site/fpga/StreamEngine.h"
 #include "site/nand/NandPart.h"
@@ -76,6 +78,11 @@ private:
     bool IsRam(uint32_t address, size_t bytes = reg::WORD_BYTES) const
     {
         return BlockRam::Holds(address, bytes) && m_has_ram;
+    }
+
+    static void Spend(uint64_t accesses = 1)
+    {
+        platform::host::processor.nanoseconds += accesses * FpgaConfig::ACCESS_NANOSECONDS;
     }
 
     uint32_t* Storage(uint32_t address);

@@ -24,6 +24,10 @@ struct FpgaConfig {
     static constexpr uint16_t STREAMING = 0xF112;
     static constexpr uint16_t STREAMING_WITH_RECORDS = 0xF117;
 
+    // What one access to the FPGA takes of the processor's counted time: a cycle of its chip select
+    // with the wait states that the boot code gives it, and the instructions around it.
+    static constexpr uint64_t ACCESS_NANOSECONDS = 250;
+
     uint16_t version = STREAMING_WITH_RECORDS;
     uint8_t revision = 6;
     Board board = Board::FpgaOnCs3;

@@ -56,6 +56,7 @@ Fpga::Fpga(FpgaConfig config) : m_config(std::move(config)), m_has_ram(m_config.
 
 uint16_t Fpga::Read16(uint32_t address)
 {
+    Spend();
     if (address == reg::GANG_DATA && m_sockets.CanBurstRead(SocketBus::GANG)) [[likely]]
         return Differs(m_sockets.BurstRead(), Held(reg::COMPARE)) ? m_sockets.BurstSockets() : 0;
     if (address == reg::SINGLE_DATA && m_sockets.CanBurstRead(SocketBus::WINDOW))
@@ -65,6 +66,7 @@ uint16_t Fpga::Read16(uint32_t address)
 
 void Fpga::Write16(uint32_t address, uint16_t value)
 {
+    Spend();
     if (address == reg::COMPARE)
         Held(reg::COMPARE) = value;
     else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
@@ -75,6 +77,9 @@ void Fpga::Write16(uint32_t address, uint16_t value)
 
 uint32_t Fpga::Read32(uint32_t address)
 {
+    Spend();
+    if (address == reg::SEQ_CONTROL && m_sequencer.SurelyBusy() && m_config.stuck_bits.empty())
+        return m_sequencer.BusyControl();
     if (IsRam(address) && m_config.stuck_bits.empty()) [[likely]]
         return m_ram.Word(address);
     return ReadWithFaults(address);
@@ -82,6 +87,7 @@ uint32_t Fpga::Read32(uint32_t address)
 
 void Fpga::Write32(uint32_t address, uint32_t value)
 {
+    Spend();
     if (IsRam(address)) [[likely]]
         m_ram.SetWord(address, value);
     else
@@ -92,6 +98,7 @@ void Fpga::WriteWords(uint32_t address, const uint8_t* bytes, size_t words)
 {
     const size_t size = words * reg::WORD_BYTES;
     if (size != 0 && IsRam(address, size)) {
+        Spend(words);
         std::memcpy(m_ram.At(address), bytes, size);
         return;
     }
@@ -103,6 +110,7 @@ void Fpga::ReadWords(uint32_t address, uint8_t* bytes, size_t words)
 {
     const size_t size = words * reg::WORD_BYTES;
     if (size != 0 && IsRam(address, size) && m_config.stuck_bits.empty()) {
+        Spend(words);
         std::memcpy(bytes, m_ram.At(address), size);
         return;
     }

@@ -18,6 +18,8 @@ constexpr uint32_t LOAD = 0x20000;
 constexpr uint32_t WRAP = 0x800000;
 constexpr uint32_t LAST_UNIT = 0x3F000000;
 constexpr uint32_t LAST_UNIT_SHIFT = 24;
+constexpr uint32_t MULTIPLEXER = 0xC0000000;
+constexpr uint32_t PAGE_RAM_TO_SEQUENCER = 0x80000000;
 
 constexpr uint32_t UNIT_BYTES = 512;
 constexpr uint32_t BUFFER_BYTES = 8192;
@@ -60,6 +62,11 @@ void StreamEngine::WriteControl(uint32_t value)
 void StreamEngine::WriteRamAddress(uint32_t value)
 {
     m_address = value / 2;
+}
+
+bool StreamEngine::PageRamToSequencer() const
+{
+    return (m_control & MULTIPLEXER) == PAGE_RAM_TO_SEQUENCER;
 }
 
 void StreamEngine::Finish()

@@ -7,6 +7,7 @@
 // - A load ends at the second look at the control register, or when the processor reads the page
 //   RAM through the engine's window, and only then changes the RAM.
 // - A load while busy sets error bit 11, one before any seek bit 12. A seek clears them.
+// - Bits 30-31, the block-RAM multiplexer, give the page RAM to the sequencer when they are 2.
 #pragma once
 
 #include "site/fpga/BlockRam.h"
@@ -29,6 +30,8 @@ public:
     void WriteControl(uint32_t value);
     void WriteRamAddress(uint32_t value);
     void Finish();
+
+    bool PageRamToSequencer() const;
 
 private:
     void Fetch(uint32_t address, uint32_t bytes);

@@ -40,6 +40,21 @@ struct BitAddress {
     uint32_t bit = 0;
 };
 
+// How long a die is busy, in nanoseconds of the processor's counted time. These are the data
+// sheet's values for this part: the typical page read, a program between its typical 200 and its
+// longest 700 microseconds, and a block erase between its typical 2 and its longest 3 milliseconds.
+// With them the driver's poll limits and the pauses between its polls decide: a read is awaited
+// for 30 polls, a program for 750 and an erase for 30000, each poll a register read of a quarter
+// of a microsecond, and a pause of 1 microsecond (10 microseconds in an erase) after each. Polls
+// without the pauses run out before the part is ready.
+struct NandTimes {
+    uint64_t read = 25'000;
+    uint64_t program = 300'000;
+    uint64_t erase = 2'500'000;
+    uint64_t reset = 5'000;  // when idle or reading
+    uint64_t abort = 10'000; // a reset that stops a program or an erase
+};
+
 struct NandFaults {
     std::vector<uint32_t> bad_blocks; // factory marks: pages 0 and 1 hold 0x00 throughout
 
@@ -68,6 +83,7 @@ struct NandConfig {
     // area is addressed like the array, and cannot be erased. Empty: the part has none.
     std::vector<uint8_t> otp_enter_commands;
 
+    NandTimes times;
     NandFaults faults;
 };
 

@@ -11,14 +11,6 @@ using namespace nand;
 
 namespace {
 
-// For how many status polls a die is busy. All are far below the shortest limit that a device
-// gives, because an erase or a program may be awaited with the limit of a read.
-constexpr uint32_t READ_POLLS = 1;
-constexpr uint32_t RESET_POLLS = 1;
-constexpr uint32_t PROGRAM_POLLS = 2;
-constexpr uint32_t ERASE_POLLS = 4;
-constexpr uint64_t BUSY_NANOSECONDS = 100'000;
-
 constexpr size_t DEVICE_ID_BYTE = 1;
 constexpr uint32_t MAX_ROW_CYCLES = 4;
 
@@ -119,6 +111,7 @@ void NandDie::LosePower()
 {
     m_state = {};
     m_output = {};
+    m_pending = {};
 }
 
 void NandDie::Trace(BusCycle::Kind kind, uint16_t value)
@@ -201,11 +194,33 @@ void NandDie::BeginProgram()
     m_state.position = 0;
 }
 
+// A reset that finds a program or an erase running stops it half done.
 void NandDie::Reset()
 {
     const bool hung = m_state.hung;
+    const bool stops = m_pending.kind != Pending::None && Busy() && !hung;
+    if (stops)
+        Abort();
     LosePower();
-    BecomeBusy(RESET_POLLS, hung);
+    BecomeBusy(stops ? Times().abort : Times().reset, hung);
+}
+
+// The first half of the page, or of the block's pages, is done; the rest is as it was.
+void NandDie::Abort()
+{
+    CellArray& cells = m_pending.otp ? m_part.m_otp : m_part.m_array;
+    const PageAddress address = m_pending.address;
+    if (m_pending.kind == Pending::Program) {
+        const Bytes now = cells.Page(address).Contents();
+        const Bytes before = m_pending.before.front().Contents();
+        std::vector<uint8_t> half_done(before.begin(), before.end());
+        std::copy_n(now.begin(), now.size() / 2, half_done.begin());
+        cells.Replace(address, half_done);
+        return;
+    }
+    const uint32_t first_kept = m_geometry.pages_per_block - m_pending.before.size();
+    for (uint32_t page = first_kept; page < m_geometry.pages_per_block; ++page)
+        cells.Replace({address.block, page}, m_pending.before[page - first_kept].Contents());
 }
 
 void NandDie::WatchForOtp(uint8_t command)
@@ -239,11 +254,11 @@ void NandDie::LoadPage()
     m_state.position =
         m_state.column * UnitBytes() + (m_state.from_spare ? m_geometry.main_bytes : 0);
     Begin(Mode::DataOut);
-    BecomeBusy(READ_POLLS, NandPart::Lists(m_part.Faults().hanging_read, address));
 
     // The OTP area is read after a fixed wait, during which a small page would load unnoticed.
-    if (m_state.in_otp && !m_geometry.LargePage())
-        m_state.busy_polls = 0;
+    const bool unnoticed = m_state.in_otp && !m_geometry.LargePage();
+    BecomeBusy(unnoticed ? 0 : Times().read,
+               NandPart::Lists(m_part.Faults().hanging_read, address));
 }
 
 void NandDie::ProgramPage()
@@ -253,11 +268,13 @@ void NandDie::ProgramPage()
         return;
     const PageAddress address = AddressedPage();
     const bool hangs = NandPart::Lists(m_part.Faults().hanging_program, address);
+    CellArray& cells = m_state.in_otp ? m_part.m_otp : m_part.m_array;
+    m_pending = {Pending::Program, address, m_state.in_otp, {cells.Page(address)}};
     if (m_state.in_otp)
         m_part.m_otp.Program(address, m_input);
     else if (!hangs)
         m_state.failed = !m_part.Program(address, m_input);
-    BecomeBusy(PROGRAM_POLLS, hangs);
+    BecomeBusy(Times().program, hangs);
 }
 
 void NandDie::EraseBlock()
@@ -267,8 +284,14 @@ void NandDie::EraseBlock()
         return;
     const uint32_t block = AddressedPage().block;
     const bool hangs = NandPart::Lists(m_part.Faults().hanging_erase, block);
+    m_pending = {Pending::Erase, {block, 0}, false, {}};
+    if (m_part.m_array.Programmed(block)) {
+        for (uint32_t page = m_geometry.pages_per_block / 2; page < m_geometry.pages_per_block;
+             ++page)
+            m_pending.before.push_back(m_part.m_array.Page({block, page}));
+    }
     m_state.failed = m_state.in_otp || hangs || !m_part.Erase(block);
-    BecomeBusy(ERASE_POLLS, hangs);
+    BecomeBusy(Times().erase, hangs);
 }
 
 PageAddress NandDie::AddressedPage()
@@ -311,22 +334,31 @@ uint8_t NandDie::PollStatus()
     const uint8_t writable = m_part.WriteProtected() ? 0 : STATUS_WRITABLE;
     if (!Busy())
         return writable | STATUS_READY | (m_state.failed ? STATUS_FAILED : 0);
-    if (m_state.busy_polls != 0)
-        --m_state.busy_polls;
     return writable;
 }
 
-void NandDie::BecomeBusy(uint32_t polls, bool for_ever)
+const NandTimes& NandDie::Times() const
 {
-    m_state.busy_polls = polls;
-    m_state.busy_until = platform::host::processor.nanoseconds + BUSY_NANOSECONDS;
+    return m_part.m_config.times;
+}
+
+void NandDie::BecomeBusy(uint64_t nanoseconds, bool for_ever)
+{
+    m_state.busy_until = platform::host::processor.nanoseconds + nanoseconds;
     m_state.hung = for_ever;
+}
+
+std::optional<uint64_t> NandDie::ReadyAt() const
+{
+    if (m_state.hung || m_part.m_config.faults.stuck_busy)
+        return std::nullopt;
+    return std::max(m_state.busy_until, platform::host::processor.nanoseconds);
 }
 
 bool NandDie::Busy() const
 {
     return m_state.hung || m_part.m_config.faults.stuck_busy ||
-           (m_state.busy_polls != 0 && platform::host::processor.nanoseconds < m_state.busy_until);
+           platform::host::processor.nanoseconds < m_state.busy_until;
 }
 
 bool NandDie::Listening() const

@@ -11,12 +11,16 @@
 //   60h, row, D0h            erase
 //
 // Columns count bus units, and a row takes as many cycles as it is given. An operation keeps the
-// die busy for a few status polls or 100 microseconds of the processor's counted time, whichever
-// ends first; until then it hears only 70h and FFh. Lines that nothing drives read 0.
+// die busy for the part's time of it (NandTimes) in the processor's counted time; until then it
+// hears only 70h and FFh. A reset while a program or an erase runs stops it: the first half of the
+// page is programmed, or the first half of the block's pages erased, and the rest is as it was.
+// Lines that nothing drives read 0.
 #pragma once
 
 #include "site/nand/NandConfig.h"
 #include "site/nand/PageStore.h"
+
+#include <optional>
 
 namespace site {
 
@@ -53,6 +57,10 @@ public:
     uint32_t UnitBytes() const { return m_geometry.UnitBytes(); }
     bool Traced() const;
 
+    // When the die will be ready, in counted time; never, if it hangs.
+    std::optional<uint64_t> ReadyAt() const;
+    const NandTimes& Times() const;
+
     void LosePower();
 
 private:
@@ -66,6 +74,7 @@ private:
     void Begin(Mode mode);
     void BeginProgram();
     void Reset();
+    void Abort();
     void WatchForOtp(uint8_t command);
     void EndSmallPageAddress();
     void ConfirmRead();
@@ -76,7 +85,7 @@ private:
     PageAddress PageOfRow(uint32_t row) const;
     uint8_t NextIdByte();
     uint8_t PollStatus();
-    void BecomeBusy(uint32_t polls, bool for_ever);
+    void BecomeBusy(uint64_t nanoseconds, bool for_ever);
     bool Busy() const;
     bool Listening() const;
 
@@ -96,9 +105,18 @@ private:
         bool in_otp = false;
         bool failed = false;
         bool hung = false;
-        uint32_t busy_polls = 0;
         uint64_t busy_until = 0;
     } m_state;
+
+    // The last program or erase, and what it changed, for a reset that stops it.
+    struct Pending {
+        enum Kind : uint8_t { None, Program, Erase };
+
+        Kind kind = None;
+        PageAddress address;
+        bool otp = false;
+        std::vector<PageStore::Page> before; // the page, or the pages that stay in an erase
+    } m_pending;
 
     PageStore::Page m_output;     // the page register after a read
     std::vector<uint8_t> m_input; // and before a program

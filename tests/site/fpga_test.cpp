@@ -1,5 +1,6 @@
 // The simulated FPGA, driven by its registers alone. The driver's tests show that a page gets
 // through; these show that the model does not let a careless driver get away with it.
+#include "platform/kernel.h"
 #include "site/fpga/Fpga.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,8 @@ constexpr uint32_t ALE = 0x20;
 constexpr uint32_t START_PROGRAM = 0x100;
 constexpr uint32_t START_COMPARE = 0x200;
 constexpr uint32_t RESET = 0x10000;
+constexpr uint32_t FROM_PROCESSOR = 0x20000;
+constexpr uint32_t PAGE_RAM_TO_SEQUENCER = 0x80000000;
 
 uint8_t Pattern(uint64_t position)
 {
@@ -68,12 +71,13 @@ public:
             Cycle(ALE, byte);
     }
 
+    // Long enough for an erase.
     void Confirm(uint8_t command)
     {
         Cycle(CLE, command);
         Cycle(CLE, 0x70);
-        for (int poll = 0; poll < 30; ++poll)
-            fpga.Read16(reg::GANG_DATA);
+        platform::delay(3);
+        fpga.Read16(reg::GANG_DATA);
     }
 
     void ReadPage(uint8_t page)
@@ -93,6 +97,7 @@ public:
     {
         fpga.Write32(reg::SWITCH_DATA, 0xFF);
         fpga.Write32(reg::SWITCH_ADDRESS, 0xF0);
+        fpga.Write32(reg::STREAM_CONTROL, fpga.Read32(reg::STREAM_CONTROL) | PAGE_RAM_TO_SEQUENCER);
     }
 
     void Fill(uint32_t address, const std::vector<uint8_t>& page)
@@ -105,19 +110,21 @@ public:
     {
         fpga.Write32(reg::ADDRESS_WORDS + 8, page * 0x01010101u);
         fpga.Write32(reg::SEQ_START, PAGE_BYTES);
-        fpga.Write32(reg::SEQ_CONTROL, start);
+        fpga.Write32(reg::SEQ_CONTROL, start | input);
     }
 
+    // As long as the driver would. The low byte: busy and failures.
     uint32_t Await(uint32_t address = reg::SEQ_CONTROL, uint32_t busy = 1)
     {
         uint32_t control = busy;
-        for (int poll = 0; poll < 30 && (control & busy) != 0; ++poll)
+        for (int poll = 0; poll < 1'000'000 && (control & busy) != 0; ++poll)
             control = fpga.Read32(address);
-        return control;
+        return control & 0xFF;
     }
 
     NandPart NewPart() const { return NandPart({.geometry = {.dies = 2}}, store); }
 
+    uint32_t input = FROM_PROCESSOR; // of the sequencer's data
     std::shared_ptr<PageStore> store = std::make_shared<PageStore>();
     PerSocket<NandPart> parts = {NewPart(), NewPart(), NewPart(), NewPart()};
     Fpga fpga;
@@ -239,7 +246,7 @@ TEST(Sequencer, TakesItsSocketsWhenItStartsAndItsDataWhenItEnds)
     rig.fpga.SetEnabledSockets(0x3);
     rig.Start(START_PROGRAM, 5);
     rig.fpga.SetEnabledSockets(0xE);
-    EXPECT_EQ(rig.fpga.Read32(reg::SEQ_CONTROL), 1u);
+    EXPECT_EQ(rig.fpga.Read32(reg::SEQ_CONTROL) & 0xFF, 1u);
     rig.Fill(reg::PAGE_RAM, PatternAt(9));
 
     EXPECT_EQ(rig.Await(), 0u);
@@ -286,9 +293,113 @@ TEST(Sequencer, FindsTheSecondSlotOfEveryLayout)
         rig.fpga.Write32(reg::ADDRESS_WORDS + 0x28, 0x04030201);
         rig.fpga.Write32(reg::SEQ_START, start);
         rig.fpga.Write32(reg::SEQ_RAM_START, ram_start);
-        rig.fpga.Write32(reg::SEQ_CONTROL, START_PROGRAM);
+        rig.fpga.Write32(reg::SEQ_CONTROL, START_PROGRAM | FROM_PROCESSOR);
         EXPECT_EQ(rig.Await(), 0u);
         EXPECT_THAT(rig.parts[2].Page(0, 3), ElementsAreArray(PatternAt(0))) << version;
+    }
+}
+
+// What a part is given from a page of the pattern, by the bits that choose the sequencer's path.
+TEST(Sequencer, MovesOnlyWhatItsBusWidthInputMultiplexerAndByteCountsLetThrough)
+{
+    std::vector<uint8_t> low_bytes(PAGE_BYTES);
+    for (uint32_t unit = 0; unit < PAGE_BYTES; ++unit)
+        low_bytes[unit] = Pattern(2 * unit + 1);
+    const auto short_by = [](uint32_t bytes) {
+        std::vector<uint8_t> page = PatternAt(0, PAGE_BYTES - bytes);
+        page.resize(PAGE_BYTES, 0);
+        return page;
+    };
+    const auto stream_with_counts = [](uint32_t a, uint32_t b) {
+        return [a, b](Rig& rig) {
+            rig.input = 0;
+            rig.fpga.Write32(reg::STREAM_COUNT_A, a);
+            rig.fpga.Write32(reg::STREAM_COUNT_B, b);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> arrange;
+        std::vector<uint8_t> given;
+        FpgaConfig fpga = {};
+    } cases[] = {
+        {"as set", [](Rig&) {}, PatternAt(0)},
+        {"bit 8 alone", [](Rig& rig) { rig.fpga.Write32(reg::SEQ_CONFIG, 0x115); },
+         short_by(PAGE_BYTES)},
+        {"bit 9 alone", [](Rig& rig) { rig.fpga.Write32(reg::SEQ_CONFIG, 0x215); },
+         short_by(PAGE_BYTES)},
+        {"16 bits", [](Rig& rig) { rig.fpga.Write32(reg::SEQ_CONFIG, 0x415); }, low_bytes},
+        {"multiplexer released", [](Rig& rig) { rig.fpga.Write32(reg::STREAM_CONTROL, 0); },
+         short_by(PAGE_BYTES)},
+        {"multiplexer 1", [](Rig& rig) { rig.fpga.Write32(reg::STREAM_CONTROL, 0x40000000); },
+         short_by(PAGE_BYTES)},
+        {"stream input", stream_with_counts(PAGE_BYTES, PAGE_BYTES), PatternAt(0)},
+        {"stream input, first count a word short", stream_with_counts(PAGE_BYTES - 4, PAGE_BYTES),
+         short_by(4)},
+        {"stream input, second count a word short", stream_with_counts(PAGE_BYTES, PAGE_BYTES - 4),
+         short_by(4)},
+        {"processor's input on an engine without a stream",
+         [](Rig&) {},
+         PatternAt(0),
+         {.version = FpgaConfig::ACCELERATED_WITH_RECORDS}},
+        {"stream input on an engine without one",
+         [](Rig& rig) { rig.input = 0; },
+         short_by(PAGE_BYTES),
+         {.version = FpgaConfig::ACCELERATED_WITH_RECORDS}},
+    };
+    for (const auto& [what, arrange, given, fpga] : cases) {
+        Rig rig(fpga);
+        rig.HandLinesToSequencer();
+        arrange(rig);
+        rig.Fill(reg::FIRST_RAM, PatternAt(0, 2 * PAGE_BYTES));
+        rig.Fill(reg::PAGE_RAM, PatternAt(0, 2 * PAGE_BYTES));
+        rig.Start(START_PROGRAM, 5);
+        EXPECT_EQ(rig.Await(), 0u) << what;
+        EXPECT_THAT(rig.parts[1].Page(0, 5), ElementsAreArray(given)) << what;
+    }
+}
+
+// The processor's input ends with its RAM, the stream's runs round to the start.
+TEST(Sequencer, TakesOnlyTheStreamRoundTheEndOfThePageRam)
+{
+    constexpr uint32_t BEFORE_THE_END = 1000;
+    for (const uint32_t input : {FROM_PROCESSOR, 0u}) {
+        Rig rig;
+        rig.HandLinesToSequencer();
+        rig.input = input;
+        rig.fpga.Write32(reg::STREAM_COUNT_A, PAGE_BYTES);
+        rig.fpga.Write32(reg::STREAM_COUNT_B, PAGE_BYTES);
+        rig.Fill(reg::PAGE_RAM, PatternAt(0, reg::PAGE_RAM_BYTES));
+        rig.fpga.Write32(reg::SEQ_RAM_START, reg::PAGE_RAM_BYTES - BEFORE_THE_END);
+        rig.Start(START_PROGRAM, 5);
+        EXPECT_EQ(rig.Await(), 0u);
+
+        const Bytes page = rig.parts[0].Page(0, 5);
+        EXPECT_THAT(
+            page.first(BEFORE_THE_END),
+            ElementsAreArray(PatternAt(reg::PAGE_RAM_BYTES - BEFORE_THE_END, BEFORE_THE_END)));
+        const std::vector<uint8_t> rest = input != 0
+                                              ? std::vector<uint8_t>(PAGE_BYTES - BEFORE_THE_END, 0)
+                                              : PatternAt(0, PAGE_BYTES - BEFORE_THE_END);
+        EXPECT_THAT(page.subspan(BEFORE_THE_END), ElementsAreArray(rest)) << input;
+    }
+}
+
+// Two clocks of 48 MHz and the wait states for each of 2121 cycles, and the part's 300 us.
+TEST(Sequencer, SpendsTwoClocksAndItsWaitStatesOnEveryCycle)
+{
+    for (const uint32_t wait_states : {0u, 3u, 7u}) {
+        Rig rig;
+        rig.HandLinesToSequencer();
+        rig.fpga.Write32(reg::SEQ_CONFIG, 0x315 | wait_states << 12);
+        const uint64_t started = platform::host::processor.nanoseconds;
+        rig.Start(START_PROGRAM, 5);
+        rig.Await();
+        const uint64_t spent = platform::host::processor.nanoseconds - started;
+        const uint64_t expected =
+            300'000 + 2121 * (2 + wait_states) * 1'000'000'000ull / 48'000'000;
+        EXPECT_GE(spent, expected) << wait_states;
+        EXPECT_LE(spent, expected + 1'000) << wait_states;
     }
 }
 
@@ -355,6 +466,9 @@ TEST(StreamEngine, FeedsTheSequencerAroundTheEndOfThePageRam)
     rig.Await(reg::STREAM_CONTROL, LOADING);
 
     rig.HandLinesToSequencer();
+    rig.input = 0;
+    rig.fpga.Write32(reg::STREAM_COUNT_A, PAGE_BYTES);
+    rig.fpga.Write32(reg::STREAM_COUNT_B, PAGE_BYTES);
     rig.fpga.Write32(reg::SEQ_RAM_START, 8192 + 4 * PAGE_BYTES);
     rig.Start(START_PROGRAM, 4);
     EXPECT_EQ(rig.Await(), 0u);

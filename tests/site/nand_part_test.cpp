@@ -1,5 +1,7 @@
 // A simulated part, driven cycle by cycle as a data sheet would have it.
+#include "platform/host/Processor.h"
 #include "platform/kernel.h"
+#include "platform/timing.h"
 #include "site/nand/NandPart.h"
 
 #include <gmock/gmock.h>
@@ -35,12 +37,15 @@ public:
             die->Address(byte);
     }
 
+    // Polls as the algorithm does, with a pause of a microsecond, for up to an erase's time.
     uint16_t Await()
     {
         Send(0x70);
-        uint16_t status = 0;
-        for (int poll = 0; poll < 30 && (status & 0x40) == 0; ++poll)
+        uint16_t status = die->Read();
+        for (int poll = 0; poll < 3000 && (status & 0x40) == 0; ++poll) {
+            platform::Spin(10);
             status = die->Read();
+        }
         return status;
     }
 
@@ -208,6 +213,73 @@ TEST(NandPart, AHungDieOutlastsAResetButNotAPowerCycle)
     chip.part.SetPower(false);
     chip.part.SetPower(true);
     EXPECT_EQ(chip.Await(), PASSED);
+}
+
+// The data sheet's times, in counted nanoseconds from the command that starts the operation.
+TEST(NandPart, IsBusyForTheDataSheetsTimeOfEachOperation)
+{
+    const struct {
+        const char* what;
+        void (*start)(Chip&);
+        uint64_t nanoseconds;
+    } cases[] = {
+        {"page read",
+         [](Chip& chip) {
+             chip.Send(0x00, PAGE_7_2);
+             chip.Send(0x30);
+         },
+         25'000},
+        {"program", [](Chip& chip) { chip.StartProgram(PAGE_7_2, {0x12}); }, 300'000},
+        {"erase",
+         [](Chip& chip) {
+             chip.Send(0x60, BLOCK_7);
+             chip.Send(0xD0);
+         },
+         2'500'000},
+        {"reset", [](Chip& chip) { chip.Send(0xFF); }, 5'000},
+    };
+    uint64_t& now = platform::host::processor.nanoseconds;
+    for (const auto& [what, start, nanoseconds] : cases) {
+        Chip chip;
+        start(chip);
+        const uint64_t started = now;
+        chip.Send(0x70);
+        now = started + nanoseconds - 1;
+        EXPECT_EQ(chip.die->Read(), BUSY) << what;
+        now = started + nanoseconds;
+        EXPECT_EQ(chip.die->Read(), PASSED) << what;
+    }
+}
+
+TEST(NandPart, AResetStopsAProgramOrAnEraseHalfDoneAndTakesLongerThen)
+{
+    const std::vector<uint8_t> zeros(2112, 0);
+    uint64_t& now = platform::host::processor.nanoseconds;
+    Chip chip;
+    chip.StartProgram(PAGE_7_2, Units(2112, 0));
+    chip.Send(0xFF);
+    const uint64_t reset = now;
+    chip.Send(0x70);
+    now = reset + 9'999;
+    EXPECT_EQ(chip.die->Read(), BUSY);
+    now = reset + 10'000;
+    EXPECT_EQ(chip.die->Read(), PASSED);
+    EXPECT_THAT(chip.part.Page(7, 2).first(1056), Each(0x00));
+    EXPECT_THAT(chip.part.Page(7, 2).subspan(1056), Each(0xFF));
+
+    for (uint32_t page = 0; page < 64; ++page)
+        chip.part.LoadPage(7, page, zeros);
+    chip.Send(0x60, BLOCK_7);
+    chip.Send(0xD0);
+    chip.Send(0xFF);
+    EXPECT_EQ(chip.Await(), PASSED);
+    for (uint32_t page = 0; page < 64; ++page)
+        EXPECT_THAT(chip.part.Page(7, page), Each(page < 32 ? 0xFF : 0x00)) << page;
+
+    chip.Program({0, 0, 0xC3, 0x01, 0}, Units(2112, 0));
+    chip.Send(0xFF);
+    EXPECT_EQ(chip.Await(), PASSED);
+    EXPECT_THAT(chip.part.Page(7, 3), Each(0x00)) << "a reset after the program";
 }
 
 TEST(NandPart, FlippedBitsShowOnTheBusOnly)

@@ -106,7 +106,7 @@ private:
     NfcCode ComputeNFC_ECC_IMX35(Bytes page, uint32_t sector, uint32_t block, CodeLine line) const
     {
         const NfcCode code = InsertECCInSector(page, sector);
-        LogAt(line.debug_level, "%s", NfcCodeLine(line.format, code, block).c_str());
+        LogNfcCode(*this, line.debug_level, line.format, code, block);
         return code;
     }
 

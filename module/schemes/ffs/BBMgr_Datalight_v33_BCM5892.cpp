@@ -61,10 +61,7 @@ private:
     // lowest 8 each are kept, which is all that so few bytes need.
     void PutTagCode(Bytes spare) const
     {
-        uint8_t sector[SECTOR_BYTES];
-        FillBytes(sector);
-        PutBytes(sector, 0, Slice(spare, 0, TagBytes()));
-        const uint32_t code = ~ecc::NANDCalcSwEcc(sector);
+        const uint32_t code = ~ecc::NANDCalcSwEcc(Slice(spare, 0, TagBytes()));
 
         const uint32_t at = m_ECCStoreFrom + SectorCodesBytes(*this);
         PutU8(spare, at, code);

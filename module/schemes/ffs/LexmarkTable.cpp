@@ -108,13 +108,19 @@ uint32_t LexmarkTable::SpareAt(uint32_t sector_at) const
     return m_scheme_p->MainBytes() + sector_at / SECTOR_BYTES * SECTOR_SPARE_BYTES;
 }
 
+// The codes are over the sector with the bytes of each field reversed. It is reversed in place for
+// them, and back.
 void LexmarkTable::GenerateECCandCRC_512(Bytes page, uint32_t sector_at) const
 {
-    uint8_t reversed[SECTOR_BYTES];
-    for (size_t at = 0; at < sizeof reversed; at += FIELD_BYTES)
-        PutBe32(reversed, at, GetLe32(page, sector_at + at));
-    const uint16_t crc = ecc::Crc16Mcrf4xx(reversed, sizeof reversed);
-    const auto hamming = ecc::OddEvenWords(reversed, sizeof reversed);
+    const Bytes sector = Slice(page, sector_at, SECTOR_BYTES);
+    const auto reverse_fields = [&] {
+        for (size_t at = 0; at < sector.size(); at += FIELD_BYTES)
+            PutBe32(sector, at, GetLe32(sector, at));
+    };
+    reverse_fields();
+    const uint16_t crc = ecc::Crc16Mcrf4xx(sector.data(), sector.size());
+    const auto hamming = ecc::OddEvenWords(sector.data(), sector.size());
+    reverse_fields();
 
     const Bytes spare = Slice(page, SpareAt(sector_at), SECTOR_SPARE_BYTES);
     PutU8(spare, 0, 0x00);

@@ -165,15 +165,15 @@ uint8_t* BBMgr_MPF_MECC::BuildTable(uint32_t socket, BBT_COPY_E copy) const
     const Bytes page = m_table_pages.Fresh(socket);
     NFC_BBT_PAGE.PutSignature(page, copy);
     const NfcCode empty_code = ecc::calc_ecc(page.data());
-    LogAt(1, "%s", NfcCodeLine("ecc-SanityChk %X %X %X %X %X %X %X %X %X", empty_code).c_str());
+    LogNfcCode(*this, 1, "ecc-SanityChk %X %X %X %X %X %X %X %X %X", empty_code);
     CheckEmptyTableCode(*this, empty_code, copy);
 
     NFC_BBT_PAGE.MarkAllLogged(page, copy, *this, socket);
     SwapIfWideBus(page);
     const NfcCode first_code = InsertECCInSector(page, 0);
     const NfcCode second_code = InsertECCInSector(page, 1);
-    LogAt(2, "%s", NfcCodeLine("ecc-tbl0Check %X %X %X %X %X %X %X %X %X", first_code).c_str());
-    LogAt(1, "%s", NfcCodeLine("ecc-tbl1Check %X %X %X %X %X %X %X %X %X", second_code).c_str());
+    LogNfcCode(*this, 2, "ecc-tbl0Check %X %X %X %X %X %X %X %X %X", first_code);
+    LogNfcCode(*this, 1, "ecc-tbl1Check %X %X %X %X %X %X %X %X %X", second_code);
     return page.data();
 }
 

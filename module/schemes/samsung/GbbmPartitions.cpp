@@ -12,13 +12,16 @@ constexpr uint32_t TABLE_VERSION = 0x00011000;
 
 } // namespace
 
+// The names are formatted one at a time, so that only one lies on the stack.
 GbbmPartitions::Entry GbbmPartitions::ReadEntry(uint32_t index) const
 {
     const uint32_t number = index + 1;
-    return {m_scheme.RequiredSetting(Text("Partition %d ID", number)),
-            m_scheme.RequiredSetting(Text("Partition %d Attribute", number)),
-            m_scheme.RequiredSetting(Text("Partition %d Start", number)),
-            m_scheme.RequiredSetting(Text("Partition %d Length", number))};
+    Entry entry;
+    entry.id = m_scheme.RequiredSetting(Text("Partition %d ID", number));
+    entry.attribute = m_scheme.RequiredSetting(Text("Partition %d Attribute", number));
+    entry.start = m_scheme.RequiredSetting(Text("Partition %d Start", number));
+    entry.length = m_scheme.RequiredSetting(Text("Partition %d Length", number));
+    return entry;
 }
 
 void GbbmPartitions::ReadCounted()

@@ -37,28 +37,27 @@ struct SpareLayout {
 constexpr SpareLayout SPARE_LAYOUTS[] = {{2048, 12}, {4096, 20}};
 
 // Answers the offset after the code.
-size_t PutCode(Bytes buffer, size_t offset, const uint8_t* sector)
+size_t PutCode(Bytes buffer, size_t offset, const ecc::Code<CODE_BYTES - 1>& code)
 {
-    const ecc::Code<CODE_BYTES - 1> code = ecc::enc_reg(sector);
     PutBytes(buffer, offset, code);
     PutU8(buffer, offset + code.size(), 0);
     return offset + CODE_BYTES;
 }
 
+// The record is built where it is stored. The rest of its sector is erased, which its code covers.
 void PutRecord(ConstBytes main, Bytes spare, size_t first_code, bool is_context)
 {
-    uint8_t record[SECTOR_BYTES];
-    FillBytes(record);
+    const Bytes record = spare.subspan(sizeof SPARE_HEAD);
+    FillBytes(Slice(record, 0, first_code));
     if (is_context)
-        record[RECORD_CONTEXT_MARK] = 0;
+        PutU8(record, RECORD_CONTEXT_MARK, 0);
 
     size_t size = first_code;
     for (size_t at = 0; at < main.size(); at += SECTOR_BYTES)
-        size = PutCode(record, size, &main[at]);
+        size = PutCode(record, size, ecc::enc_reg(&main[at]));
 
-    PutBytes(spare, sizeof SPARE_HEAD, ConstBytes(record, size));
-    const size_t copy = PutCode(spare, sizeof SPARE_HEAD + size, record);
-    PutCode(spare, copy, record);
+    const ecc::Code<CODE_BYTES - 1> code = ecc::enc_reg(Slice(record, 0, size));
+    PutCode(record, PutCode(record, size, code), code);
 }
 
 // Pages of other sizes get the head alone.

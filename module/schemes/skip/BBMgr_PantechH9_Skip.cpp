@@ -215,15 +215,15 @@ private:
         for (uint32_t page = 0; page < SYSTEM_PAGES; ++page) {
             const Bytes main = Slice(m_SysData_p, page * LARGE_MAIN_BYTES, LARGE_MAIN_BYTES);
             for (uint32_t sector = 0; sector < LARGE_PAGE_SECTORS; ++sector) {
-                uint8_t unit[ecc::SHM_UNIT_BYTES];
-                FillBytes(unit);
-                PutBytes(unit, 0, Sector(main, sector));
+                uint8_t tail[ecc::SHM_TAIL_BYTES];
+                FillBytes(tail);
+                const ConstBytes data = Sector(main, sector);
                 if (page < MARK_PAGES && sector == 0) {
                     const Bytes on_mark = main.subspan(MAIN_BYTE_ON_MARK, MOVED_BYTES);
-                    PutBytes(unit, SECTOR_BYTES, on_mark);
+                    PutBytes(tail, 0, on_mark);
                     FillBytes(on_mark);
                 }
-                ecc::shm_gen_ecc520(unit,
+                ecc::shm_gen_ecc520(data.data(), tail,
                                     StoredSector(m_SysImage_p.Page(socket, page), sector).data());
             }
         }

@@ -44,6 +44,16 @@ TEST(BchCodes, Strength4GivesTheKnownValues)
     EXPECT_EQ(Hex(CalculateECC(Counting(512).data())), "A1 41 AB 99 7A B0 FF");
 }
 
+// A record at the head of an otherwise erased sector is coded without the sector being written out.
+TEST(BchCodes, PocketMoryCodesAHeadAsTheErasedSectorThatItStarts)
+{
+    for (const size_t size : {0, 1, 44, 84, 511, 512}) {
+        const Data head = Noise(size, static_cast<unsigned>(size));
+        EXPECT_EQ(Hex(enc_reg(head)), Hex(enc_reg(Joined(head, Erased(512 - size)).data())))
+            << size << " bytes";
+    }
+}
+
 TEST(BchCodes, MediaTekLeavesTheBitsBehindItsParityAlone)
 {
     Data sector = Erased(528);

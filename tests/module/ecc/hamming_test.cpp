@@ -141,6 +141,17 @@ TEST(HammingCodes, AtmelStyleCodesEachHalfWithItsPairsExchanged)
     }
 }
 
+// A tag at the head of an otherwise erased sector is coded without the sector being written out.
+TEST(HammingCodes, FlashFXCodesAHeadAsTheErasedSectorThatItStarts)
+{
+    for (const size_t size : {0, 1, 6, 7, 511, 512}) {
+        const Data head = Noise(size, static_cast<unsigned>(size));
+        EXPECT_EQ(HexOf(NANDCalcSwEcc(head)),
+                  HexOf(NANDCalcSwEcc(Joined(head, Erased(512 - size)).data())))
+            << size << " bytes";
+    }
+}
+
 // The code is linear, so single bits say everything: each sets, in its own stream's half of the
 // code, the even parities of its clear address bits and the odd parities of the set ones.
 TEST(HammingCodes, MonahansKeepsEvenAndOddDataLinesApart)

@@ -52,6 +52,12 @@ TEST(ReedSolomonCodes, PantechReversesEachWordAndAppendsTheCode)
         Data out(528);
         shm_gen_ecc520(unit.data(), out.data());
         EXPECT_EQ(Hex(out), Hex(GroupsReversed(unit, 4)) + " " + code);
+
+        // The same unit, with its last 8 bytes kept apart from the sector.
+        const Data tail(unit.end() - 8, unit.end());
+        Data apart(528);
+        shm_gen_ecc520(unit.data(), tail.data(), apart.data());
+        EXPECT_EQ(Hex(apart), Hex(GroupsReversed(unit, 4)) + " " + code);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/module/nandapi/DriverBench.h"
 
+#include "platform/timing.h"
+
 #include <random>
 
 namespace {
@@ -91,8 +93,10 @@ void DriverBench::AwaitReady()
     fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY));
     fpga.Write16(reg::COMPARE, READY);
     driver.CommandCycle(0x70);
-    for (int polls = 0; driver.GangRead() != 0; ++polls)
+    for (int polls = 0; driver.GangRead() != 0; ++polls) {
         ASSERT_LT(polls, 1000);
+        platform::Spin(10); // a microsecond, as the algorithm pauses
+    }
     fpga.Write16(reg::COMPARE_MASK, m_bus_width == 8 ? 0xFF00 : 0);
 }
 
