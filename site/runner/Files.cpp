@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,21 @@ mode_t PermissionsFor(const fs::path& path)
     const mode_t mask = umask(0);
     umask(mask);
     return READ_WRITE_FOR_ALL & ~mask;
+}
+
+// Whether the open file still bears the name.
+bool Names(const std::string& name, int file)
+{
+    struct stat named {};
+    struct stat open_file {};
+    return lstat(name.c_str(), &named) == 0 && fstat(file, &open_file) == 0 &&
+           named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+}
+
+bool IsEmpty(int file)
+{
+    struct stat status {};
+    return fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
 } // namespace
@@ -130,6 +146,49 @@ void ReplacementFile::Commit()
         CannotWrite(m_path);
     m_temporary.clear();
 }
+
+FileLock::FileLock(const fs::path& path) : m_companion(Resolve(path).string() + ".lock")
+{
+    constexpr int ATTEMPTS = 100;
+    constexpr int FLAGS = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
+    constexpr mode_t READ_WRITE_FOR_ALL = 0666;
+
+    const auto in_use = [&] { return JobError(path.string() + " is in use by another job"); };
+    // The job that holds the lock may remove the companion while this one opens it. Its lock is
+    // then taken on a file that no longer bears the name, and is taken again on the new one.
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        m_file = open(m_companion.c_str(), FLAGS | O_CREAT, READ_WRITE_FOR_ALL);
+        if (m_file < 0)
+            CannotWrite(m_companion);
+        if (flock(m_file, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            close(m_file);
+            if (error == EWOULDBLOCK)
+                throw in_use();
+            CannotWrite(m_companion, std::strerror(error));
+        }
+        if (Names(m_companion, m_file))
+            return;
+        close(m_file);
+        m_file = -1;
+    }
+    throw in_use();
+}
+
+// The companion goes while the lock is still held, so that no job can take a lock on it that is
+// not the only one. One that is not empty is no companion, but a file of the user's.
+FileLock::~FileLock()
+{
+    if (m_file < 0)
+        return;
+    if (IsEmpty(m_file) && Names(m_companion, m_file))
+        unlink(m_companion.c_str());
+    close(m_file);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : m_companion(std::move(other.m_companion)), m_file(std::exchange(other.m_file, -1))
+{}
 
 void ReplacementFile::CheckPlace(const fs::path& path)
 {

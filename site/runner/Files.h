@@ -56,4 +56,23 @@ private:
     uint64_t m_size = 0;
 };
 
+// Holds a file that the job writes against any other job, until it is destroyed; throws JobError
+// at once when another job holds it. The lock lies on a companion beside the file, "NAME.lock",
+// not on the file itself: a save replaces the file by rename, and a lock on the old one would hold
+// nothing from then on. The lock is the kernel's, so it dies with the process that held it: a
+// companion that a crashed job left behind stops no one, and the next job removes it.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    FileLock& operator=(FileLock&&) = delete;
+
+private:
+    std::string m_companion;
+    int m_file = -1;
+};
+
 } // namespace site

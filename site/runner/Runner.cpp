@@ -50,7 +50,8 @@ void Complain(Log& log, std::string text)
 class JobRun {
 public:
     JobRun(JobFile job, Log& log, bool show_console, bool strict)
-        : m_job(std::move(job)), m_log(log), m_site(Configure(show_console)), m_strict(strict)
+        : m_job(std::move(job)), m_locks(LockFiles(m_job)), m_log(log),
+          m_site(Configure(show_console)), m_strict(strict)
     {
         Firmware& firmware = m_site.firmware;
         firmware.settings = m_job.settings;
@@ -69,8 +70,7 @@ public:
         const JobResult result = m_site.Result();
         if (result.error)
             m_log.Line(ToString(*result.error));
-        if (result.Passed() != 0)
-            NoteUnusedSettings();
+        NoteUnusedSettings();
         SaveFiles();
         m_log.Progress("");
 
@@ -79,10 +79,26 @@ public:
         if (!out.flush())
             Trouble("cannot write to standard output");
         ListMisuses();
+        if (SignalGuard::Interrupted())
+            Complain(m_log, "the job was interrupted");
         return StatusOf(result);
     }
 
 private:
+    // Before the job touches any of them, so that another job that writes one is refused at once
+    // instead of having its results replaced, or the sockets' dumps split between the two.
+    static std::vector<FileLock> LockFiles(const JobFile& job)
+    {
+        std::vector<FileLock> locks;
+        for (const auto& [number, socket] : job.sockets) {
+            if (!socket.file.empty())
+                locks.emplace_back(socket.file);
+        }
+        if (!job.read_to.empty())
+            locks.emplace_back(job.read_to);
+        return locks;
+    }
+
     SiteConfig Configure(bool show_console)
     {
         return {
@@ -195,6 +211,7 @@ private:
     }
 
     const JobFile m_job;
+    const std::vector<FileLock> m_locks; // the last to go
     Log& m_log;
     Site m_site;
     const bool m_strict;

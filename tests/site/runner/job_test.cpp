@@ -3,7 +3,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace testing;
 namespace fs = std::filesystem;
@@ -166,6 +169,37 @@ TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
     EXPECT_THAT(outcome.err, HasSubstr("did not use the setting \"Skip free pages\"\n"));
     EXPECT_THAT(outcome.err, HasSubstr("did not use the setting \"Verify Level\"\n"));
     EXPECT_THAT(outcome.err, Not(HasSubstr("Bad block handling type")));
+
+    // Where the misspelling ends the job, the note says why.
+    EXPECT_THAT(Run("operations = ['idcheck']\n[settings]\n'Bad block handling type' = '1'\n"
+                    "[socket.1]\n"),
+                FieldsAre(3, "socket 1: incomplete\n",
+                          EndsWith("Missing parameter: Bad block handling type\nnandsite: note: "
+                                   "the module did not use the setting \"Bad block handling "
+                                   "type\"\n")));
+}
+
+// Another job holds a dump of this one: it writes nothing, not even the files that are free.
+TEST_F(Job, AJobIsRefusedAtOnceWhileAnotherHoldsOneOfItsFiles)
+{
+    WriteFile("two.nand", BlockOf('x'));
+    const std::string job = JobPath(IMAGE + SKIP +
+                                    "[socket.1]\nfile = 'one.nand'\n"
+                                    "[socket.2]\nfile = 'two.nand'\n");
+    const int other_job = open((folder / "two.nand.lock").c_str(), O_RDONLY | O_CREAT, 0600);
+    ASSERT_EQ(flock(other_job, LOCK_EX | LOCK_NB), 0);
+
+    const Outcome refused = RunWith({"--strict", job});
+    close(other_job);
+
+    const auto in_use = MatchesRegex("nandsite: .*two.nand is in use by another job\n");
+    EXPECT_THAT(refused, FieldsAre(2, "", in_use));
+    EXPECT_TRUE(FileHolds("two.nand", BlockOf('x')));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("two.nand"), Key("two.nand.lock")));
+
+    // The lock went with the job that held it; what it left of it stops no one, and goes.
+    EXPECT_THAT(RunWith({"--strict", job}), FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand"), Key("two.nand")));
 }
 
 // Presses Ctrl-C when it is shown a text.
@@ -198,7 +232,8 @@ TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
     EXPECT_EQ(site::RunNandsite({"--console", "--strict", job}, out, err, true), 130);
 
     EXPECT_EQ(out.str(), "socket 1: incomplete\n");
-    EXPECT_THAT(terminal.str(), HasSubstr("StdNand::PowerDown()\n"));
+    EXPECT_THAT(terminal.str(), AllOf(HasSubstr("StdNand::PowerDown()\n"),
+                                      HasSubstr("nandsite: the job was interrupted\n")));
     EXPECT_TRUE(FileHolds("one.nand", BlockOf('a')));
 }
 
