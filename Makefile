@@ -69,6 +69,7 @@ test-sanitize test-ppc: test-%: %
 stack-budget: cross-packages
 	@scripts/need-packages python3
 	scripts/stack-budget -j $(JOBS)
+	tests/stack/over-budget build/stack-crafted
 
 format:
 	@scripts/need-packages clang-format
