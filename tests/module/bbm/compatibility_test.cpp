@@ -1,6 +1,6 @@
 // docs/compatibility.md lists what must not change; this holds the list to the sources. Every text
 // of its first table is still in each file named beside it, and the frozen lines of each file that
-// the firmware sees are exactly the ones listed.
+// the firmware sees are exactly the ones listed, each used once.
 #include "tests/module/bbm/Markdown.h"
 
 #include <gtest/gtest.h>
@@ -52,9 +52,10 @@ std::vector<std::filesystem::path> SourceFiles(const std::string& cell)
     return files;
 }
 
-std::set<int> NumbersIn(const std::string& text)
+// Each number in `text`, as many times as it is written.
+std::multiset<int> NumbersIn(const std::string& text)
 {
-    std::set<int> numbers;
+    std::multiset<int> numbers;
     for (size_t at = 0; (at = text.find_first_of("0123456789", at)) != text.npos;) {
         const size_t end = text.find_first_not_of("0123456789", at);
         numbers.insert(std::stoi(text.substr(at, end - at)));
@@ -91,13 +92,14 @@ TEST(CompatibilityList, NamesEveryFrozenLineOfEachFile)
         {"`stdnand`", "module/stdnand"},
     };
 
-    std::map<std::filesystem::path, std::set<int>> in_sources;
+    // A frozen line is one error's: a second use of it is a new error that took it.
+    std::map<std::filesystem::path, std::multiset<int>> in_sources;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(SOURCES / "module")) {
         if (entry.path().filename() == "SourceLine.h" || !entry.is_regular_file())
             continue;
         const std::string code = Contents(entry.path());
         for (size_t at = 0; (at = code.find("FrozenLine(", at)) != code.npos; ++at) {
-            const std::set<int> lines = NumbersIn(code.substr(at, code.find(')', at) - at));
+            const std::multiset<int> lines = NumbersIn(code.substr(at, code.find(')', at) - at));
             in_sources[entry.path()].insert(lines.begin(), lines.end());
         }
     }
@@ -106,7 +108,7 @@ TEST(CompatibilityList, NamesEveryFrozenLineOfEachFile)
     for (const auto& row : TableRows("File")) {
         ASSERT_TRUE(raised_from.contains(row[0])) << row[0];
         const std::string place = (SOURCES / raised_from.at(row[0])).string();
-        std::set<int> found;
+        std::multiset<int> found;
         for (const auto& [file, lines] : in_sources) {
             if (file.string().starts_with(place)) {
                 found.insert(lines.begin(), lines.end());

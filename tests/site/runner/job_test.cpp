@@ -128,6 +128,52 @@ TEST_F(Job, WhatThePartsHoldAgainstTheModuleFollowsTheVerdictsAndFailsAStrictJob
                            "factory mark, with a mark or zeros only: allowed\n")));
 }
 
+// Scheme 0 erases and programs marked block 1; verify then refuses a budget per chip on the CPU
+// engine. The records are the fault that a strict job is for, and the module's error must not hide
+// them.
+TEST_F(Job, UnderStrictARecordThatIsNotAllowedOutranksAnErrorOfTheModule)
+{
+    const std::string job = JobPath(IMAGE + "engine = 'cpu'\n"
+                                            "[settings]\n'Bad block handling type' = 0\n"
+                                            "'Check BB Marker In DataFile' = 0\n"
+                                            "'Error bits allowed per chip' = 1\n"
+                                            "[socket.2]\nbad_blocks = [1]\n");
+    const auto error_and_record =
+        AllOf(HasSubstr("\nerror 552 at stdnand:"),
+              HasSubstr("record: socket 2 block 1: erase of a block with a factory mark\n"));
+
+    EXPECT_THAT(RunWith({job}), FieldsAre(3, "socket 2: incomplete\n", error_and_record));
+    EXPECT_THAT(RunWith({"--strict", job}),
+                FieldsAre(4, "socket 2: incomplete\n", error_and_record));
+}
+
+// The device allows 80 bad blocks: a part with 81 fails at power-up. Scheme 1 keeps room for 80 on
+// every part, so it programs image blocks 0 to 4015 and cuts the rest, whatever a part holds.
+TEST_F(Job, APartMayHoldEightyBadBlocksAndSchemeOneProgramsTheBlocksLeft)
+{
+    // Only image blocks 4015 and 4016 are selected, so the hole before them is never read.
+    std::ofstream(folder / "image.bin", std::ios::binary).seekp(4015 * BLOCK)
+        << BlockOf('a') << BlockOf('b');
+    const auto bad_blocks = [](uint32_t count) {
+        std::string list = "bad_blocks = [100";
+        for (uint32_t block = 101; block < 100 + count; ++block)
+            list += ", " + std::to_string(block);
+        return list + "]\n";
+    };
+
+    // A program fault in image block 4015 is met; one in 4016 is not, as nothing is written there.
+    EXPECT_THAT(Run("image = 'image.bin'\nblocks = [[4015, 4016]]\n" + SKIP + "[socket.1]\n" +
+                    bad_blocks(80) + "[socket.2]\n" + bad_blocks(81) +
+                    "[socket.3]\nfailing_program = [[4015, 5]]\n"
+                    "[socket.4]\nfailing_program = [[4016, 0]]\n"),
+                FieldsAre(1,
+                          "socket 1: pass\n"
+                          "socket 2: fail read at block 0 page 0\n"
+                          "socket 3: fail program at block 4015 page 6\n"
+                          "socket 4: pass\n",
+                          HasSubstr("\nTo many bad blocks on Skt2, need:82 blocks\n")));
+}
+
 TEST_F(Job, TheConsoleAndTheProgressAreShownOnlyWhenWanted)
 {
     const std::string job = JobPath("operations = ['idcheck']\n" + SKIP + "[socket.1]\n");
