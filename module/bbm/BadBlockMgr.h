@@ -104,7 +104,8 @@ public:
     virtual uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page);
     virtual uint32_t NumWordsReadPerPageGet(uint32_t block, uint32_t page);
 
-    // The page's content, main then spare. It stays valid until it is written or compared.
+    // The page's content, main then spare. How long the module reads it and how often it asks:
+    // "What the module does with a page" in docs/writing-a-scheme.md.
     virtual void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                              uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window);
     // Where Read stores the page; null for nowhere.
@@ -280,7 +281,9 @@ public:
     // Takes one socket out of PageDataGet's answer.
     static void LeaveOut(uint32_t socket, DATA_MODE_E& mode, uint8_t* data[MAX_SOCKET_NUM]);
 
-    // A 16-bit target reads a generated page with the bytes of each word exchanged.
+    // Exchanges the bytes of each word on a 16-bit bus, where the target sees them so: "Byte order
+    // on a 16-bit bus" in docs/writing-a-scheme.md. The second form leaves them when the firmware
+    // swaps the image's words.
     void SwapIfWideBus(Bytes bytes) const;
     void SwapUnlessFirmwareDoes(Bytes bytes) const;
 
