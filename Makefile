@@ -39,9 +39,11 @@ same-bytes: release ppc
 	qemu-ppc build/ppc/bench/scheme_survey > build/ppc/survey.txt
 	diff build/release/survey.txt build/ppc/survey.txt
 
-# The rows' lines, as `make test` expects them. A commit that changes them says why.
+# The rows' lines and the table of the classes that answer for each id, as `make test` expects
+# them. A commit that changes the rows says why.
 pin-rows: release
 	build/release/bench/scheme_survey --pin tests/module/schemes/rows.pinned > /dev/null
+	build/release/bench/scheme_cores --pin docs/scheme-cores.md
 
 # Linux, under qemu, mounts the UBIFS volume that each UBI scheme programs onto four parts.
 linux-check: all

@@ -1,6 +1,7 @@
 #include "bench/PinnedRows.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -62,7 +63,31 @@ bool Compare(const std::string& label, const std::vector<std::string>& pinned,
     return same;
 }
 
+// The closing lines of a comparison that found `changed` lines of the file not as they are now.
+bool NoneChanged(size_t changed, const std::string& file, const char* why)
+{
+    if (changed == 0)
+        return true;
+    std::printf("%zu lines of %s are not as they are now. If that is meant, rewrite it with\n"
+                "    make pin-rows\n"
+                "and commit it with the change%s.\n",
+                changed, file.c_str(), why);
+    return false;
+}
+
 } // namespace
+
+std::optional<Request> RequestOf(int argc, char** argv)
+{
+    if (argc == 1)
+        return Request{};
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0)
+        return Request{Request::CHECK, argv[2]};
+    if (argc == 3 && std::strcmp(argv[1], "--pin") == 0)
+        return Request{Request::PIN, argv[2]};
+    std::fprintf(stderr, "usage: %s [--check FILE | --pin FILE]\n", argv[0]);
+    return std::nullopt;
+}
 
 bool SameAsPinned(const std::vector<std::string>& lines, const std::string& file)
 {
@@ -90,13 +115,7 @@ bool SameAsPinned(const std::vector<std::string>& lines, const std::string& file
         std::printf("row %s is gone\n", label.c_str());
         ++changed;
     }
-    if (changed == 0)
-        return true;
-    std::printf("%zu rows are not as %s pins them. If that is meant, pin them with\n"
-                "    make pin-rows\n"
-                "and commit the file with the change, saying why the rows change.\n",
-                changed, file.c_str());
-    return false;
+    return NoneChanged(changed, file, ", saying why the rows change");
 }
 
 bool Pin(const std::vector<std::string>& lines, const std::string& file)
@@ -113,4 +132,79 @@ bool Pin(const std::vector<std::string>& lines, const std::string& file)
         return false;
     }
     return true;
+}
+
+namespace {
+
+struct Document {
+    std::vector<std::string> before; // up to ANSWERS_BEGIN
+    std::vector<std::string> table;
+    std::vector<std::string> after; // from ANSWERS_END
+    bool complete = false;
+};
+
+Document ReadDocument(const std::string& file)
+{
+    Document document;
+    std::ifstream in(file);
+    std::vector<std::string>* part = &document.before;
+    for (std::string line; std::getline(in, line);) {
+        if (line == ANSWERS_END && part == &document.table) {
+            part = &document.after;
+            document.complete = true;
+        }
+        part->push_back(line);
+        if (line == ANSWERS_BEGIN && part == &document.before)
+            part = &document.table;
+    }
+    return document;
+}
+
+} // namespace
+
+bool SameAnswers(const std::vector<std::string>& lines, const std::string& file)
+{
+    const Document document = ReadDocument(file);
+    if (!document.complete) {
+        std::printf("%s has no table between \"%s\" and \"%s\"\n", file.c_str(), ANSWERS_BEGIN,
+                    ANSWERS_END);
+        return false;
+    }
+    std::map<std::string, std::string> pinned; // by id
+    for (const std::string& line : document.table)
+        pinned[line.substr(0, line.find(" | ", 2))] = line;
+    size_t changed = 0;
+    for (const std::string& line : lines) {
+        const std::string id = line.substr(0, line.find(" | ", 2));
+        const auto entry = pinned.find(id);
+        if (entry == pinned.end() || entry->second != line) {
+            std::printf("was: %s\nis:  %s\n",
+                        entry == pinned.end() ? "nothing" : entry->second.c_str(), line.c_str());
+            ++changed;
+        }
+        if (entry != pinned.end())
+            pinned.erase(entry);
+    }
+    for (const auto& [id, line] : pinned) {
+        std::printf("was: %s\nis:  nothing\n", line.c_str());
+        ++changed;
+    }
+    return NoneChanged(changed, file, "");
+}
+
+bool PinAnswers(const std::vector<std::string>& lines, const std::string& file)
+{
+    const Document document = ReadDocument(file);
+    if (!document.complete) {
+        std::fprintf(stderr, "%s has no table between \"%s\" and \"%s\"\n", file.c_str(),
+                     ANSWERS_BEGIN, ANSWERS_END);
+        return false;
+    }
+    std::ofstream out(file);
+    for (const auto* part : {&document.before, &lines, &document.after}) {
+        for (const std::string& line : *part)
+            out << line << '\n';
+    }
+    out.close();
+    return static_cast<bool>(out);
 }

@@ -15,7 +15,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 extern "C" const uint32_t __heap_size;
 
@@ -85,12 +84,9 @@ std::string LineOf(const SchemeRow& row, const SchemeJob& job)
 
 int main(int argc, char** argv)
 {
-    const bool checking = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    const bool pinning = argc == 3 && std::strcmp(argv[1], "--pin") == 0;
-    if (argc != 1 && !checking && !pinning) {
-        std::fprintf(stderr, "usage: %s [--check FILE | --pin FILE]\n", argv[0]);
+    const std::optional<Request> request = RequestOf(argc, argv);
+    if (!request)
         return 2;
-    }
 
     Record pool;
     Record heap;
@@ -114,9 +110,9 @@ int main(int argc, char** argv)
                  pool.bytes, LM_Phapi::POOL_BYTES, pool.holder.c_str(), heap.bytes, __heap_size,
                  heap.holder.c_str());
     bool as_pinned = true;
-    if (checking)
-        as_pinned = SameAsPinned(lines, argv[2]);
-    if (pinning)
-        as_pinned = Pin(lines, argv[2]);
+    if (request->kind == Request::CHECK)
+        as_pinned = SameAsPinned(lines, request->file);
+    if (request->kind == Request::PIN)
+        as_pinned = Pin(lines, request->file);
     return all_passed && as_pinned && heap.bytes <= __heap_size ? 0 : 1;
 }
