@@ -68,10 +68,10 @@ bool NoneChanged(size_t changed, const std::string& file, const char* why)
 {
     if (changed == 0)
         return true;
-    std::printf("%zu lines of %s are not as they are now. If that is meant, rewrite it with\n"
+    std::printf("Lines of %s not as they are now: %zu. If that is meant, rewrite it with\n"
                 "    make pin-rows\n"
                 "and commit it with the change%s.\n",
-                changed, file.c_str(), why);
+                file.c_str(), changed, why);
     return false;
 }
 

@@ -171,9 +171,9 @@ void AddDirectCallsFrom(uintptr_t function, std::vector<uintptr_t>& functions)
 class NotedVirtualCalls {
 public:
     NotedVirtualCalls(BadBlockMgr& scheme, const uintptr_t (&functions)[3])
-        : m_scheme(scheme), m_original(*reinterpret_cast<uintptr_t**>(&scheme))
+        : m_scheme(scheme), m_own_table(*reinterpret_cast<uintptr_t**>(&scheme))
     {
-        const auto table = reinterpret_cast<uintptr_t>(m_original);
+        const auto table = reinterpret_cast<uintptr_t>(m_own_table);
         const uintptr_t start = TheSymbols().StartOf(table);
         const std::vector<Symbol>* names = TheSymbols().At(start);
         if (start == 0 || names == nullptr)
@@ -193,7 +193,7 @@ public:
     }
     ~NotedVirtualCalls()
     {
-        *reinterpret_cast<uintptr_t**>(&m_scheme) = m_original;
+        *reinterpret_cast<uintptr_t**>(&m_scheme) = m_own_table;
         noted = nullptr;
     }
     NotedVirtualCalls(const NotedVirtualCalls&) = delete;
@@ -223,7 +223,7 @@ private:
     static inline NotedVirtualCalls* noted = nullptr;
 
     BadBlockMgr& m_scheme;
-    uintptr_t* const m_original;
+    uintptr_t* const m_own_table;
     std::vector<uintptr_t> m_copy;
     uintptr_t real[3] = {};
 };

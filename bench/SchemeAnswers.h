@@ -13,7 +13,7 @@ std::string ClassChainOf(const BadBlockMgr& scheme);
 
 // For NumBlocksProgGet, NumBlocksReadGet and BlockNumTranslate in turn, the functions of those
 // three that compute the answer, the object's own first: "BBMgr_Skip::NumBlocksReadGet,
-// BBMgr_Skip::NumBlocksProgGet". Empty where this processor's code cannot be read for calls.
+// BBMgr_Skip::NumBlocksProgGet". Direct calls are read from x86-64 code only.
 struct Answers {
     std::string programmed;
     std::string verified;
