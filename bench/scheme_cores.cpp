@@ -2,7 +2,7 @@
 // NumBlocksProgGet, NumBlocksReadGet and BlockNumTranslate, as a table of Markdown. Each id's
 // scheme is the one of its first row in the table of schemes, after a power cycle with the row's
 // parts. The program links the module with every call kept, so that its code shows which function
-// calls which.
+// calls which. It fails if the program's symbols do not name a function that answers.
 //
 //     scheme_cores                 prints the table
 //     scheme_cores --check FILE    and compares it with the one in FILE
@@ -39,11 +39,19 @@ int main(int argc, char** argv)
         "|---|---|---|---|---|",
     };
     uint32_t last_id = UINT32_MAX;
+    bool all_named = true;
     for (const SchemeRow& row : AllRows()) {
         if (row.id != last_id)
             lines.push_back(LineOf(row));
         last_id = row.id;
+        if (lines.back().find('?') != std::string::npos) {
+            std::fprintf(stderr, "id %u: a function without a name: %s\n", row.id,
+                         lines.back().c_str());
+            all_named = false;
+        }
     }
+    if (!all_named)
+        return 1;
     if (request->kind == Request::CHECK)
         return SameAnswers(lines, request->file) ? 0 : 1;
     if (request->kind == Request::PIN)
