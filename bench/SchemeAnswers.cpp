@@ -11,6 +11,7 @@
 #include <link.h>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
@@ -177,7 +178,8 @@ public:
         const uintptr_t start = TheSymbols().StartOf(table);
         const std::vector<Symbol>* names = TheSymbols().At(start);
         if (start == 0 || names == nullptr)
-            return;
+            throw std::runtime_error("no symbol holds the table of virtual functions at " +
+                                     std::to_string(table));
         const auto* first = reinterpret_cast<const uintptr_t*>(start);
         m_copy.assign(first, first + names->front().size / sizeof(uintptr_t));
         const size_t offset = (table - start) / sizeof(uintptr_t);
