@@ -12,7 +12,7 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
         cmake --build build/$(1) -j $(JOBS) $(if $(2),--target $(2))
 check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 
-.PHONY: all run bench bench-schemes same-bytes linux-check campaign release sanitize ppc target \
+.PHONY: all run bench bench-schemes same-bytes pin-rows linux-check campaign release sanitize ppc target \
         test test-sanitize test-ppc stack-budget format check-format lint clean host-packages \
         cross-packages
 
@@ -38,6 +38,12 @@ same-bytes: release ppc
 	build/release/bench/scheme_survey > build/release/survey.txt
 	qemu-ppc build/ppc/bench/scheme_survey > build/ppc/survey.txt
 	diff build/release/survey.txt build/ppc/survey.txt
+
+# The rows' lines and the table of the classes that answer for each id, as `make test` expects
+# them. A commit that changes the rows says why.
+pin-rows: release
+	build/release/bench/scheme_survey --pin tests/module/schemes/rows.pinned > /dev/null
+	build/release/bench/scheme_cores --pin docs/scheme-cores.md
 
 # Linux, under qemu, mounts the UBIFS volume that each UBI scheme programs onto four parts.
 linux-check: all

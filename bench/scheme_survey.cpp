@@ -1,7 +1,15 @@
-// Runs every row of the table of schemes once. Standard output has a digest of each row's four
-// parts, and must be the same on every processor. Standard error has the most that any row took of
-// the module's pool and heap. It fails if a row does, or if the heap would not have been enough.
+// Runs every row of the table of schemes once. Standard output has a line for each row: a digest of
+// each of its four parts, then the blocks that the scheme programs and verifies. It must be the
+// same on every processor. Standard error has the most that any row took of the module's pool and
+// heap. It fails if a row does, or if the heap would not have been enough.
+//
+//     scheme_survey                 prints the lines
+//     scheme_survey --check FILE    and compares them with those pinned in FILE
+//     scheme_survey --pin FILE      and writes them into FILE, under its leading comment
+#include "bench/BuiltScheme.h"
 #include "bench/ModuleHeap.h"
+#include "bench/PinnedRows.h"
+#include "module/bbm/BadBlockMgr.h"
 #include "module/frame/LM_Phapi.h"
 #include "tests/module/schemes/SchemeJob.h"
 
@@ -55,13 +63,35 @@ bool NoMisuseRecorded(const SchemeJob& job, const SchemeRow& row)
     return misuses.empty();
 }
 
+std::string LineOf(const SchemeRow& row, const SchemeJob& job)
+{
+    char line[160];
+    int length = std::snprintf(line, sizeof line, "%-24s", LabelOf(row).c_str());
+    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+        length += std::snprintf(line + length, sizeof line - length, " %016" PRIx64,
+                                DigestOf(job.Part(socket)));
+    }
+    // The algorithm is still loaded, with the scheme as the job left it.
+    BadBlockMgr& scheme = *LastBuiltScheme();
+    const uint32_t programmed = scheme.NumBlocksProgGet();
+    const uint32_t verified = scheme.NumBlocksReadGet();
+    std::snprintf(line + length, sizeof line - length, " %4" PRIu32 " %4" PRIu32, programmed,
+                  verified);
+    return line;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::optional<Request> request = RequestOf(argc, argv);
+    if (!request)
+        return 2;
+
     Record pool;
     Record heap;
     bool all_passed = true;
+    std::vector<std::string> lines;
     for (const SchemeRow& row : AllRows()) {
         const SchemeJob job(row, {Operation::Erase, Operation::Program, Operation::Verify});
         pool.Offer(LM_Phapi::PoolBytesInUse(), row);
@@ -72,15 +102,17 @@ int main()
         }
         if (!NoMisuseRecorded(job, row))
             all_passed = false;
-
-        std::printf("%-24s", LabelOf(row).c_str());
-        for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket)
-            std::printf(" %016" PRIx64, DigestOf(job.Part(socket)));
-        std::printf("\n");
+        lines.push_back(LineOf(row, job));
+        std::printf("%s\n", lines.back().c_str());
     }
 
     std::fprintf(stderr, "pool: %zu of %u bytes (row %s); heap: %zu of %u bytes (row %s)\n",
                  pool.bytes, LM_Phapi::POOL_BYTES, pool.holder.c_str(), heap.bytes, __heap_size,
                  heap.holder.c_str());
-    return all_passed && heap.bytes <= __heap_size ? 0 : 1;
+    bool as_pinned = true;
+    if (request->kind == Request::CHECK)
+        as_pinned = SameAsPinned(lines, request->file);
+    if (request->kind == Request::PIN)
+        as_pinned = Pin(lines, request->file);
+    return all_passed && as_pinned && heap.bytes <= __heap_size ? 0 : 1;
 }
