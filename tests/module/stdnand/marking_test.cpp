@@ -1,4 +1,5 @@
 // What the first program pass writes into bad blocks.
+#include "platform/host/Heap.h"
 #include "tests/module/stdnand/OwnScheme.h"
 
 using namespace testing;
@@ -65,6 +66,26 @@ TEST(NewBadBlocks, ThatAreLeftUnmarkedAreNoInconsistencyAtPowerDown)
 
     site.PowerUp();
     EXPECT_THAT(ErrorOf([&] { site.PowerUp(); }), IsError(553, "Memory Leak Detected"));
+}
+
+TEST(NewBadBlocks, ACopyOfTheScanOnAShortHeapIsTheModulesOwnError)
+{
+    TestSite site(TINY, Engine::Cpu);
+    UseOwnScheme<Declares<NEW_BAD_BLOCKS_MARK>>(site);
+    site.Initialize();
+    {
+        const platform::host::HeapRefusal refusal;
+        const auto error = ErrorOf([&] { site.PowerUp(); });
+        ASSERT_THAT(error, IsError(553, "No Enough Memory!"));
+        EXPECT_STREQ(error->file, "stdnand");
+        EXPECT_EQ(refusal.Refused(), 1u);
+        site.PowerDown();
+    }
+
+    site.image->Fill({9, 9});
+    site.Select({{9, 9}});
+    EXPECT_EQ(site.RunJob({Operation::Program}).Passed(), ALL_SOCKETS);
+    EXPECT_TRUE(site.Holds(1, 11, 9));
 }
 
 TEST(NewBadBlocks, APartThatHangsOnItsMarkFails)

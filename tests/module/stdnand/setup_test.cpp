@@ -1,6 +1,7 @@
 // Building the algorithm object, and Initialize with its settings.
 #include "module/frame/LM_Phapi.h"
 #include "module/stdnand/StdNand.h"
+#include "platform/host/Heap.h"
 #include "tests/module/stdnand/OwnScheme.h"
 
 using namespace testing;
@@ -141,6 +142,20 @@ TEST(Initialize, EveryRefusedBufferIsAnErrorAndLeaksNothing)
         }
         site.Algorithm().PowerDown();
     }
+}
+
+TEST(Initialize, AShortHeapForTheListOfSchemesIsTheModulesOwnError)
+{
+    TestSite site(TINY, Engine::Cpu);
+    {
+        const platform::host::HeapRefusal refusal;
+        const auto error = ErrorOf([&] { site.Initialize(); });
+        ASSERT_THAT(error, IsError(553, "Malloc is not successful."));
+        EXPECT_STREQ(error->file, "BadBlockMgr");
+        EXPECT_EQ(refusal.Refused(), 1u);
+        site.PowerDown();
+    }
+    EXPECT_EQ(site.RunJob({Operation::Program}).Passed(), ALL_SOCKETS);
 }
 
 TEST(Initialize, SettingsShowInTheLogsUnlessTheyAreOutOfRange)
