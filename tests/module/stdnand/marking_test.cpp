@@ -1,5 +1,4 @@
 // What the first program pass writes into bad blocks.
-#include "platform/host/Heap.h"
 #include "tests/module/stdnand/OwnScheme.h"
 
 using namespace testing;
@@ -73,14 +72,9 @@ TEST(NewBadBlocks, ACopyOfTheScanOnAShortHeapIsTheModulesOwnError)
     TestSite site(TINY, Engine::Cpu);
     UseOwnScheme<Declares<NEW_BAD_BLOCKS_MARK>>(site);
     site.Initialize();
-    {
-        const platform::host::HeapRefusal refusal;
-        const auto error = ErrorOf([&] { site.PowerUp(); });
-        ASSERT_THAT(error, IsError(553, "No Enough Memory!"));
-        EXPECT_STREQ(error->file, "stdnand");
-        EXPECT_EQ(refusal.Refused(), 1u);
-        site.PowerDown();
-    }
+    const auto error = ErrorOnAShortHeap(site, [&] { site.PowerUp(); });
+    ASSERT_THAT(error, IsError(553, "No Enough Memory!"));
+    EXPECT_STREQ(error->file, "stdnand");
 
     site.image->Fill({9, 9});
     site.Select({{9, 9}});

@@ -1,7 +1,6 @@
 // Building the algorithm object, and Initialize with its settings.
 #include "module/frame/LM_Phapi.h"
 #include "module/stdnand/StdNand.h"
-#include "platform/host/Heap.h"
 #include "tests/module/stdnand/OwnScheme.h"
 
 using namespace testing;
@@ -147,14 +146,9 @@ TEST(Initialize, EveryRefusedBufferIsAnErrorAndLeaksNothing)
 TEST(Initialize, AShortHeapForTheListOfSchemesIsTheModulesOwnError)
 {
     TestSite site(TINY, Engine::Cpu);
-    {
-        const platform::host::HeapRefusal refusal;
-        const auto error = ErrorOf([&] { site.Initialize(); });
-        ASSERT_THAT(error, IsError(553, "Malloc is not successful."));
-        EXPECT_STREQ(error->file, "BadBlockMgr");
-        EXPECT_EQ(refusal.Refused(), 1u);
-        site.PowerDown();
-    }
+    const auto error = ErrorOnAShortHeap(site, [&] { site.Initialize(); });
+    ASSERT_THAT(error, IsError(553, "Malloc is not successful."));
+    EXPECT_STREQ(error->file, "BadBlockMgr");
     EXPECT_EQ(site.RunJob({Operation::Program}).Passed(), ALL_SOCKETS);
 }
 
