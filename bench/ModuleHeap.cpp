@@ -1,5 +1,7 @@
 #include "bench/ModuleHeap.h"
 
+#include "platform/heap.h"
+
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -26,45 +28,23 @@ size_t TakeModuleHeapPeak()
     return std::exchange(TheHeap().peak, TheHeap().in_use);
 }
 
-void* CountedNew(size_t bytes) asm("__wrap__Znw" MANGLED_SIZE_T);
-void* CountedNew(size_t bytes)
+void* CountedAlloc(size_t bytes) asm("__wrap__ZN8platform9HeapAllocE" MANGLED_SIZE_T);
+void* CountedAlloc(size_t bytes)
 {
+    void* const storage = platform::HeapAlloc(bytes);
+    if (storage == nullptr)
+        return nullptr;
     Heap& heap = TheHeap();
-    void* const storage = operator new(bytes);
     heap.sizes[storage] = bytes;
     heap.in_use += bytes;
     heap.peak = std::max(heap.peak, heap.in_use);
     return storage;
 }
 
-void CountedDelete(void* storage) asm("__wrap__ZdlPv");
-void CountedDelete(void* storage)
+void CountedFree(void* storage) asm("__wrap__ZN8platform8HeapFreeEPv");
+void CountedFree(void* storage)
 {
     if (const auto entry = TheHeap().sizes.extract(storage))
         TheHeap().in_use -= entry.mapped();
-    operator delete(storage);
-}
-
-void* CountedNewArray(size_t bytes) asm("__wrap__Zna" MANGLED_SIZE_T);
-void* CountedNewArray(size_t bytes)
-{
-    return CountedNew(bytes);
-}
-
-void CountedDeleteArray(void* storage) asm("__wrap__ZdaPv");
-void CountedDeleteArray(void* storage)
-{
-    CountedDelete(storage);
-}
-
-void CountedDeleteSized(void* storage, size_t) asm("__wrap__ZdlPv" MANGLED_SIZE_T);
-void CountedDeleteSized(void* storage, size_t)
-{
-    CountedDelete(storage);
-}
-
-void CountedDeleteArraySized(void* storage, size_t) asm("__wrap__ZdaPv" MANGLED_SIZE_T);
-void CountedDeleteArraySized(void* storage, size_t)
-{
-    CountedDelete(storage);
+    platform::HeapFree(storage);
 }

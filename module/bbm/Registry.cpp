@@ -2,12 +2,12 @@
 // building of a scheme in the pool.
 #include "module/bbm/Registration.h"
 
+#include "module/frame/HeapArray.h"
 #include "module/frame/LM_Phapi.h"
 #include "module/frame/Text.h"
 #include "platform/console.h"
 
 #include <cstring>
-#include <memory>
 #include <span>
 
 namespace {
@@ -80,7 +80,9 @@ int BadBlockMgr::AddBBScheme(QueryFunction query)
 
 int BadBlockMgr::GetAllBBSchemes()
 {
-    const auto listing = std::make_unique<char[]>(LISTING_BYTES);
+    const HeapArray<char> listing = TakeHeapArray<char>(LISTING_BYTES);
+    if (listing == nullptr)
+        ExcErrorMsg(ALG_ERROR_SETUP, ThisLine(), SOURCE, NO_MEMORY);
     size_t length = 0;
     const auto append = [&](const Text& line) {
         std::memcpy(&listing[length], line.c_str(), line.size());

@@ -1,9 +1,9 @@
 #include "module/frame/MallocInfo.h"
 
+#include "module/frame/HeapArray.h"
 #include "platform/console.h"
 
 #include <algorithm>
-#include <new>
 #include <span>
 #include <string_view>
 
@@ -23,9 +23,9 @@ struct DynPtrArray {
     MallocRecord* records = nullptr;
     uint16_t count = 0;
 
-    constexpr ~DynPtrArray()
+    ~DynPtrArray()
     {
-        delete[] records;
+        platform::HeapFree(records);
         count = 0;
     }
 };
@@ -39,16 +39,16 @@ void AddMallocInfo(const void* pointer, uint32_t line, const char* file)
 {
     if (MallocInfo.count == UINT16_MAX)
         return;
-    auto* const grown = new (std::nothrow) MallocRecord[MallocInfo.count + 1];
+    HeapArray<MallocRecord> grown = TakeHeapArray<MallocRecord>(MallocInfo.count + 1);
     if (grown == nullptr)
         return;
-    std::copy_n(MallocInfo.records, MallocInfo.count, grown);
-    MallocRecord& record = grown[MallocInfo.count];
+    std::copy_n(MallocInfo.records, MallocInfo.count, grown.get());
+    MallocRecord& record = grown[MallocInfo.count] = MallocRecord{};
     record.pointer = pointer;
     record.line = line;
     std::string_view(file).copy(record.file, sizeof record.file - 1);
-    delete[] MallocInfo.records;
-    MallocInfo.records = grown;
+    platform::HeapFree(MallocInfo.records);
+    MallocInfo.records = grown.release();
     ++MallocInfo.count;
 }
 

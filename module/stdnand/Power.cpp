@@ -109,7 +109,9 @@ void StdNand::FindBadBlocks()
     if (m_NewBadBlocksMode != NEW_BAD_BLOCKS_NONE) {
         if (m_InitialBadBlockInfo_p != nullptr)
             Raise(ALG_ERROR_SETUP, ThisLine(), "Memory Leak Detected");
-        m_InitialBadBlockInfo_p = std::make_unique<uint8_t[]>(m_DevBlocks);
+        m_InitialBadBlockInfo_p = TakeHeapArray<uint8_t>(m_DevBlocks);
+        if (m_InitialBadBlockInfo_p == nullptr)
+            Raise(ALG_ERROR_SETUP, ThisLine(), "No Enough Memory!");
         std::ranges::copy(m_PrimaryBadBlockInfo_p, m_InitialBadBlockInfo_p.get());
         AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p.data());
     }

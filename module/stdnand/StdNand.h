@@ -4,13 +4,13 @@
 
 #include "module/bbm/BadBlockMgr.h"
 #include "module/frame/FirmwareBuffer.h"
+#include "module/frame/HeapArray.h"
 #include "module/include/FlashAlg64.h"
 #include "module/nandapi/NANDAPI.h"
 #include "module/stdnand/BlockWindow.h"
 #include "module/stdnand/NandCommands.h"
 
 #include <array>
-#include <memory>
 #include <optional>
 
 class StdNand : public FlashAlg64 {
@@ -678,9 +678,9 @@ private:
     int m_BitErrorHistogram[HISTOGRAM_BITS][MAX_SOCKET_NUM] = {}; // [bit errors - 1][socket]
 
     // A byte for each device block: the sockets on which it is bad.
-    FirmwareBuffer<uint8_t> m_PrimaryBadBlockInfo_p;    // at power-up
-    FirmwareBuffer<uint8_t> m_SecondaryBadBlockInfo_p;  // at power-down
-    std::unique_ptr<uint8_t[]> m_InitialBadBlockInfo_p; // without the scheme's new bad blocks
+    FirmwareBuffer<uint8_t> m_PrimaryBadBlockInfo_p;   // at power-up
+    FirmwareBuffer<uint8_t> m_SecondaryBadBlockInfo_p; // at power-down
+    HeapArray<uint8_t> m_InitialBadBlockInfo_p;        // without the scheme's new bad blocks
 
     int m_NewBadBlocksMode = NEW_BAD_BLOCKS_NONE;
     int m_NewBadBlockCount_p[MAX_SOCKET_NUM] = {};

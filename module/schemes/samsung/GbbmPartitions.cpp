@@ -4,6 +4,8 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -12,15 +14,24 @@ constexpr uint32_t TABLE_VERSION = 0x00011000;
 
 } // namespace
 
-// The names are formatted one at a time, so that only one lies on the stack.
-GbbmPartitions::Entry GbbmPartitions::ReadEntry(uint32_t index) const
+// The four settings in this order, the names formatted one at a time, so that only one lies on
+// the stack. A missing one raises 553 when the entry is required; otherwise it ends the reading,
+// and the entry is not counted.
+std::optional<GbbmPartitions::Entry> GbbmPartitions::ReadEntry(uint32_t index, bool required) const
 {
+    static constexpr const char* NAMES[] = {"Partition %d ID", "Partition %d Attribute",
+                                            "Partition %d Start", "Partition %d Length"};
     const uint32_t number = index + 1;
     Entry entry;
-    entry.id = m_scheme.RequiredSetting(Text("Partition %d ID", number));
-    entry.attribute = m_scheme.RequiredSetting(Text("Partition %d Attribute", number));
-    entry.start = m_scheme.RequiredSetting(Text("Partition %d Start", number));
-    entry.length = m_scheme.RequiredSetting(Text("Partition %d Length", number));
+    uint32_t* const fields[] = {&entry.id, &entry.attribute, &entry.start, &entry.length};
+    for (size_t field = 0; field < std::size(NAMES); ++field) {
+        const Text name(NAMES[field], number);
+        const std::optional<uint32_t> value =
+            required ? m_scheme.RequiredSetting(name) : m_scheme.FindSetting(name);
+        if (!value)
+            return std::nullopt;
+        *fields[field] = *value;
+    }
     return entry;
 }
 
@@ -29,23 +40,24 @@ void GbbmPartitions::ReadCounted()
     const uint32_t count = m_scheme.RequiredSetting("NumOfPartEntry");
     m_scheme.Require(count <= MAX_ENTRIES, "NumOfPartEntry is over range!");
     for (uint32_t index = 0; index < count; ++index)
-        m_entries[index] = ReadEntry(index);
+        m_entries[index] = *ReadEntry(index, /*required*/ true);
     m_partition_num = count;
 }
 
 void GbbmPartitions::ReadUntilMissing(bool trace)
 {
     uint32_t count = 0;
-    try {
-        for (; count < MAX_ENTRIES; ++count) {
-            const Entry& entry = m_entries[count] = ReadEntry(count);
-            if (trace)
-                dbgprintf(
-                    "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
-                    count, entry.id, entry.attribute, entry.start, entry.length);
+    for (; count < MAX_ENTRIES; ++count) {
+        const std::optional<Entry> entry = ReadEntry(count, /*required*/ false);
+        if (!entry) {
+            PostEndOfList(count);
+            break;
         }
-    } catch (const ProgException&) {
-        PostEndOfList(count);
+        m_entries[count] = *entry;
+        if (trace)
+            dbgprintf(
+                "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n",
+                count, entry->id, entry->attribute, entry->start, entry->length);
     }
 
     // One partition may start at 0. Any other that does is taken for an unused one at the end.

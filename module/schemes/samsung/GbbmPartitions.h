@@ -36,7 +36,7 @@ private:
         uint32_t length = 0;
     };
 
-    Entry ReadEntry(uint32_t index) const;
+    std::optional<Entry> ReadEntry(uint32_t index, bool required) const;
     void PostEndOfList(uint32_t count) const;
 
     const BadBlockMgr& m_scheme;

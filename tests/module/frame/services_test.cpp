@@ -2,6 +2,7 @@
 #include "module/frame/LM_Phapi.h"
 #include "module/frame/MallocInfo.h"
 #include "module/frame/Text.h"
+#include "platform/host/Heap.h"
 #include "platform/host/Processor.h"
 #include "tests/support/BareSite.h"
 #include "tests/support/Errors.h"
@@ -151,6 +152,10 @@ TEST_F(Services, TrackedAllocationsAreListedInOrder)
     AddMallocInfo(pointer(0xA0), 1, "first");
     AddMallocInfo(pointer(0xB0), 2, std::string(120, 'f').c_str());
     AddMallocInfo(pointer(0xA0), 3, "third");
+    {
+        const platform::host::HeapRefusal short_heap; // the list is kept without the record
+        AddMallocInfo(pointer(0xD0), 4, "fourth");
+    }
     RemoveMallocInfo(pointer(0xA0));
     RemoveMallocInfo(pointer(0xC0));
     DumpMallocInfo();

@@ -1,6 +1,7 @@
 #include "tests/module/stdnand/OwnScheme.h"
 
 #include "module/frame/Text.h"
+#include "platform/host/Heap.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ void UseOwnScheme(TestSite& site, BadBlockMgr::ConstructFunction construct)
 {
     construct_own = construct;
     site.firmware.settings[SCHEME_SETTING] = OWN_SCHEME_ID;
+}
+
+std::optional<ProgException> ErrorOnAShortHeap(TestSite& site, const std::function<void()>& step)
+{
+    const platform::host::HeapRefusal refusal;
+    const std::optional<ProgException> error = ErrorOf(step);
+    EXPECT_EQ(refusal.Refused(), 1u);
+    site.PowerDown();
+    return error;
 }
 
 void Poke(TestSite& site, uint32_t socket, site::PageAddress at, uint32_t byte, uint8_t value)

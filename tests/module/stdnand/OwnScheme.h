@@ -33,6 +33,10 @@ void UseOwnScheme(TestSite& site)
     });
 }
 
+// The error of a step of the site while the module's heap is short, which must have refused one
+// request; the power cycle is ended after it.
+std::optional<ProgException> ErrorOnAShortHeap(TestSite& site, const std::function<void()>& step);
+
 // Changes one byte of a part's page behind the bus's back.
 void Poke(TestSite& site, uint32_t socket, site::PageAddress at, uint32_t byte, uint8_t value = 0);
 

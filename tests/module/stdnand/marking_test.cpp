@@ -67,6 +67,21 @@ TEST(NewBadBlocks, ThatAreLeftUnmarkedAreNoInconsistencyAtPowerDown)
     EXPECT_THAT(ErrorOf([&] { site.PowerUp(); }), IsError(553, "Memory Leak Detected"));
 }
 
+TEST(NewBadBlocks, ACopyOfTheScanOnAShortHeapIsTheModulesOwnError)
+{
+    TestSite site(TINY, Engine::Cpu);
+    UseOwnScheme<Declares<NEW_BAD_BLOCKS_MARK>>(site);
+    site.Initialize();
+    const auto error = ErrorOnAShortHeap(site, [&] { site.PowerUp(); });
+    ASSERT_THAT(error, IsError(553, "No Enough Memory!"));
+    EXPECT_STREQ(error->file, "stdnand");
+
+    site.image->Fill({9, 9});
+    site.Select({{9, 9}});
+    EXPECT_EQ(site.RunJob({Operation::Program}).Passed(), ALL_SOCKETS);
+    EXPECT_TRUE(site.Holds(1, 11, 9));
+}
+
 TEST(NewBadBlocks, APartThatHangsOnItsMarkFails)
 {
     TestSite site(TINY, Engine::Cpu);

@@ -143,6 +143,15 @@ TEST(Initialize, EveryRefusedBufferIsAnErrorAndLeaksNothing)
     }
 }
 
+TEST(Initialize, AShortHeapForTheListOfSchemesIsTheModulesOwnError)
+{
+    TestSite site(TINY, Engine::Cpu);
+    const auto error = ErrorOnAShortHeap(site, [&] { site.Initialize(); });
+    ASSERT_THAT(error, IsError(553, "Malloc is not successful."));
+    EXPECT_STREQ(error->file, "BadBlockMgr");
+    EXPECT_EQ(site.RunJob({Operation::Program}).Passed(), ALL_SOCKETS);
+}
+
 TEST(Initialize, SettingsShowInTheLogsUnlessTheyAreOutOfRange)
 {
     const struct {

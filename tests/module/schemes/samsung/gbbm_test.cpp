@@ -295,6 +295,33 @@ TEST(GbbmPartitionTable, HoldsOnlyEntriesThatWereRead)
     }
 }
 
+TEST(GbbmPartitionTable, IsReadInOrderUpToTheFirstMissingSettingWithoutRaising)
+{
+    // The row has two partitions; the second has no Start. A counted table needs it.
+    const std::vector<std::string> in_order = {
+        "Partition 1 ID", "Partition 1 Attribute", "Partition 1 Start", "Partition 1 Length",
+        "Partition 2 ID", "Partition 2 Attribute", "Partition 2 Start"};
+    for (const uint32_t id : {GBBM22_PIA, GBBM2_XSR, GBBM22_SMD}) {
+        SCOPED_TRACE(id);
+        Bare bare(GbbmRow(id, SMALL_X8).Without("Partition 2 Start"));
+        std::vector<std::string> asked;
+        bare.firmware.on_setting_asked = [&](std::string_view name) {
+            if (name.starts_with("Partition ") && std::isdigit(name[10]))
+                asked.emplace_back(name);
+        };
+        const auto error = ErrorOf([&] { bare.Build(id); });
+        EXPECT_EQ(asked, in_order);
+        if (id == GBBM22_SMD) {
+            EXPECT_THAT(error, IsError(553, "Missing parameter: Partition 2 Start"));
+            EXPECT_EQ(bare.firmware.exceptions_thrown, 1u);
+        } else {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(bare.firmware.exceptions_thrown, 0u) << "the end of the list was raised";
+            EXPECT_THAT(bare.firmware.event_log, Contains("Partition info number is 1 \n"));
+        }
+    }
+}
+
 TEST(GbbmPartitionTable, TurnsBytesIntoBlocksAndDropsAnIncompletePartition)
 {
     SchemeRow row = GbbmRow(GBBM22_PIA, LARGE_X8).Without("Partition 2 Length");
