@@ -151,6 +151,9 @@ public:
     // upper nibble; 0xFF is a failure of the sequencer itself.
     uint8_t SM_ProgData_GetResult();
     uint8_t SM_VerData_GetResult();
+    // Waits as long for the page to end, and reports nothing: for the way out of an error, which
+    // must not take the sequencer's lines while it still drives a part.
+    void SM_AwaitEnd() const;
 
     // ---- The Turbo-Weave stream engine, which loads the page RAM in 512-byte pages
 

@@ -282,6 +282,11 @@ uint8_t NANDHardwareAPI::SM_ProgData_GetResult()
     return result;
 }
 
+void NANDHardwareAPI::SM_AwaitEnd() const
+{
+    AwaitSequencer(PROGRAM_STATUS_READS);
+}
+
 uint8_t NANDHardwareAPI::SM_VerData_GetResult()
 {
     uint32_t result = 0;

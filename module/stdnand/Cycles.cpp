@@ -7,6 +7,7 @@
 #include "platform/timing.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 using namespace platform;
@@ -179,6 +180,21 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, uint32_t address, bool report)
     SetCompareMask(~m_ReadyBitMask);
     const uint8_t busy = PollStatus(polls);
     return busy != 0 && report && MisCompare(op, busy, address, 0) == 0;
+}
+
+void StdNand::AwaitParts()
+{
+    BusyWait(ProgramPolls(), READ, 0, false);
+}
+
+StdNand::FinishOnError::FinishOnError(StdNand& nand)
+    : m_nand(nand), m_errors(std::uncaught_exceptions())
+{}
+
+StdNand::FinishOnError::~FinishOnError()
+{
+    if (std::uncaught_exceptions() > m_errors)
+        m_nand.AwaitParts();
 }
 
 StdNand::READ_RESULT_E StdNand::ReadPage(uint32_t block, const uint32_t* die_blocks, uint32_t page,

@@ -49,8 +49,11 @@ int StdNand::OpenSequencerPass(int failure)
     return result;
 }
 
-// A die that does not come out of reset outweighs whatever the pass found.
+// A die that does not come out of reset outweighs whatever the pass found. A pass that ended early
+// may have left a page programming whose status nobody has read: the reset would cut it off.
 int StdNand::ClosePass(int result, int failure)
 {
+    if (result != ALG_RESULT_OK)
+        AwaitParts();
     return ResetDevice() != 0 ? failure : result;
 }

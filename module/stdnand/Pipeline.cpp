@@ -7,6 +7,13 @@ StdNand::Pipeline::Pipeline(StdNand& nand, ENGINE_E engine) : m_nand(nand), m_en
     TakeBus();
 }
 
+StdNand::Pipeline::~Pipeline()
+{
+    if (std::uncaught_exceptions() > m_errors)
+        m_nand.m_NandAPI_p->SM_AwaitEnd();
+    GiveBusBack();
+}
+
 void StdNand::Pipeline::LoadAddress(const PageAt& at) const
 {
     uint32_t cycles[MAX_ADDRESS_CYCLES] = {};

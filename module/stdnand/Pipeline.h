@@ -1,9 +1,12 @@
 // The sequencer's turn on the bus, for one block. It works on a page from one of its two slots
 // while the CPU fills the other, so a page's result is collected only when the next is ready.
+// An error that ends the turn early lets the sequencer finish its page before it loses the bus:
+// a part whose lines are taken in the middle of a program is left with half a page.
 #pragma once
 
 #include "module/stdnand/StdNand.h"
 
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -11,7 +14,7 @@ class StdNand::Pipeline {
 public:
     // `engine` says where the page data come from: the CPU or the stream.
     Pipeline(StdNand& nand, ENGINE_E engine);
-    ~Pipeline() { GiveBusBack(); }
+    ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
@@ -44,6 +47,7 @@ private:
 
     StdNand& m_nand;
     ENGINE_E m_engine;
+    int m_errors = std::uncaught_exceptions(); // unwinding when it was made
     bool m_second_slot = false;
     std::optional<uint32_t> m_pending;
 };

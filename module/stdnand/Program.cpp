@@ -12,6 +12,7 @@ constexpr int SCHEME_MARKING_BAD_BLOCKS = 88;
 
 int StdNand::Program(ImagePageInfo& window)
 {
+    const FinishOnError running(*this);
     const bool first_call = (m_FirstCallFlags & FIRST_PROGRAM) != 0;
 
     SwitchToDie(0);

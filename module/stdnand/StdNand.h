@@ -188,6 +188,22 @@ private:
         uint8_t m_outer;
     };
 
+    // Owns the programs that an operation leaves running while it prepares the next page. An
+    // error that leaves the operation lets the parts finish theirs first, within the poll limit:
+    // the reset or the power-off that follows would stop a busy part with half a page programmed.
+    // It reports nothing, for it runs while the error unwinds.
+    class FinishOnError {
+    public:
+        explicit FinishOnError(StdNand& nand);
+        ~FinishOnError();
+        FinishOnError(const FinishOnError&) = delete;
+        FinishOnError& operator=(const FinishOnError&) = delete;
+
+    private:
+        StdNand& m_nand;
+        int m_errors; // unwinding when it was made
+    };
+
     static constexpr uint32_t DeviceAddrCompute(uint32_t block, uint32_t page)
     {
         return block << 12 | page;
@@ -292,6 +308,8 @@ private:
     uint8_t PollStatus(int polls) const;
     uint8_t PollStatus(int polls, bool reissue, uint32_t pause_turns) const;
     int BusyWait(int polls, DEV_OP_E op, uint32_t address, bool report = true);
+    // Lets the selected die finish a program or an erase on every socket; reports nothing.
+    void AwaitParts();
 
     // Leaves the parts ready to put the page out from column 0. `options`: READ_OPTION_E bits.
     READ_RESULT_E ReadPage(uint32_t block, const uint32_t* die_blocks, uint32_t page,

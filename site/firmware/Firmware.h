@@ -18,6 +18,7 @@ struct FirmwareFaults {
     uint32_t refused_buffer = 0;            // this BufAlloc answers null
     uint32_t stop_at_check = 0;             // from this SysEvtChk on the answer is "stop"
     uint32_t image_read_limit = UINT32_MAX; // ImageBufGet delivers no more bytes than this
+    uint64_t stream_fails_at = UINT64_MAX;  // the stream cannot be read from here on
     uint32_t work_space_bytes = WorkSpace::FULL_BYTES;
     bool stream_not_ready = false;
     bool seek_refused = false;

@@ -158,8 +158,13 @@ int Firmware::MassStorageCtrl(MASS_STORAGE_CMD_E command, uint64_t* state, uint6
 void Firmware::SeekStream(uint64_t position)
 {
     m_stream_position = position;
-    m_fpga.SeekStream(ImageStream(image, m_sectors, m_selections[SECTOR_PROGRAM], position),
-                      position);
+    ImageStream stream(image, m_sectors, m_selections[SECTOR_PROGRAM], position);
+    m_fpga.SeekStream(
+        [this, stream](uint64_t at, std::span<uint8_t> bytes) mutable {
+            stream(at, bytes);
+            return at + bytes.size() <= faults.stream_fails_at;
+        },
+        position);
 }
 
 } // namespace site

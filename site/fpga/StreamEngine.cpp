@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t BUSY = 0x400;
 constexpr uint32_t LOADED_WHILE_BUSY = 0x800;
 constexpr uint32_t NO_STREAM = 0x1000;
+constexpr uint32_t UNREADABLE = 0x2000;
 constexpr uint32_t STATUS = 0x3C00;
 constexpr uint32_t SECOND_BUFFER = 0x4000;
 constexpr uint32_t LOAD = 0x20000;
@@ -87,7 +88,8 @@ void StreamEngine::Finish()
 
 void StreamEngine::Fetch(uint32_t address, uint32_t bytes)
 {
-    m_source(m_position, {m_ram.At(reg::PAGE_RAM + address), bytes});
+    if (!m_source(m_position, {m_ram.At(reg::PAGE_RAM + address), bytes}))
+        m_errors |= UNREADABLE;
     m_position += bytes;
 }
 

@@ -6,7 +6,8 @@
 // - Addresses wrap at the end of the page RAM in wrap mode; otherwise what passes it is lost.
 // - A load ends at the second look at the control register, or when the processor reads the page
 //   RAM through the engine's window, and only then changes the RAM.
-// - A load while busy sets error bit 11, one before any seek bit 12. A seek clears them.
+// - A load while busy sets error bit 11, one before any seek bit 12, and one of bytes that the
+//   firmware cannot deliver bit 13. A seek clears them.
 // - Bits 30-31, the block-RAM multiplexer, give the page RAM to the sequencer when they are 2.
 #pragma once
 
@@ -17,8 +18,8 @@
 
 namespace site {
 
-// Fills `bytes` with the stream from `position` on, also past its end.
-using StreamSource = std::function<void(uint64_t position, std::span<uint8_t> bytes)>;
+// Fills `bytes` with the stream from `position` on, also past its end; false: it could not.
+using StreamSource = std::function<bool(uint64_t position, std::span<uint8_t> bytes)>;
 
 class StreamEngine {
 public:

@@ -109,6 +109,12 @@ bool NandDie::Traced() const
 
 void NandDie::LosePower()
 {
+    CutOff(CutRecord::POWER_OFF);
+    Forget();
+}
+
+void NandDie::Forget()
+{
     m_state = {};
     m_output = {};
     m_pending = {};
@@ -194,15 +200,23 @@ void NandDie::BeginProgram()
     m_state.position = 0;
 }
 
-// A reset that finds a program or an erase running stops it half done.
 void NandDie::Reset()
 {
     const bool hung = m_state.hung;
-    const bool stops = m_pending.kind != Pending::None && Busy() && !hung;
-    if (stops)
-        Abort();
-    LosePower();
-    BecomeBusy(stops ? Times().abort : Times().reset, hung);
+    const bool stopped = CutOff(CutRecord::RESET);
+    Forget();
+    BecomeBusy(stopped ? Times().abort : Times().reset, hung);
+}
+
+// A program or an erase that is still running is stopped half done. A hung one has changed nothing.
+bool NandDie::CutOff(CutRecord::Cause cause)
+{
+    if (m_pending.kind == Pending::None || !Busy() || m_state.hung)
+        return false;
+    Abort();
+    m_part.m_records.cut_operations.push_back(
+        {m_pending.address, m_pending.kind == Pending::Erase, cause});
+    return true;
 }
 
 // The first half of the page, or of the block's pages, is done; the rest is as it was.
@@ -249,6 +263,7 @@ void NandDie::ConfirmRead()
 
 void NandDie::LoadPage()
 {
+    m_pending = {}; // the die is busy with the read now, and nothing that it did before runs
     const PageAddress address = AddressedPage();
     m_output = m_state.in_otp ? m_part.m_otp.Page(address) : m_part.Read(address);
     m_state.position =

@@ -12,8 +12,9 @@
 //
 // Columns count bus units, and a row takes as many cycles as it is given. An operation keeps the
 // die busy for the part's time of it (NandTimes) in the processor's counted time; until then it
-// hears only 70h and FFh. A reset while a program or an erase runs stops it: the first half of the
-// page is programmed, or the first half of the block's pages erased, and the rest is as it was.
+// hears only 70h and FFh. A reset or a loss of power while a program or an erase runs stops it: the
+// first half of the page is programmed, or the first half of the block's pages erased, and the rest
+// is as it was. The part records each such cut.
 // Lines that nothing drives read 0.
 #pragma once
 
@@ -25,6 +26,18 @@
 namespace site {
 
 class NandPart;
+
+// A program or an erase that a reset or a loss of power stopped before it was done: the cells of
+// the page, or of the block, are left neither old nor new.
+struct CutRecord {
+    enum Cause : uint8_t { RESET, POWER_OFF };
+
+    PageAddress page; // page 0 for an erase
+    bool erase = false;
+    Cause cause = RESET;
+
+    bool operator==(const CutRecord&) const = default;
+};
 
 struct BusCycle {
     enum Kind : uint8_t { Command, Address, Write, Read };
@@ -74,6 +87,8 @@ private:
     void Begin(Mode mode);
     void BeginProgram();
     void Reset();
+    bool CutOff(CutRecord::Cause cause);
+    void Forget();
     void Abort();
     void WatchForOtp(uint8_t command);
     void EndSmallPageAddress();

@@ -37,6 +37,7 @@ struct NandRecords {
     std::vector<ProgramRecord> bad_block_programs; // of blocks with a factory mark
     std::vector<uint32_t> bad_block_erases;
     std::vector<uint32_t> rows_out_of_range; // past the whole part; they wrap, as in silicon
+    std::vector<CutRecord> cut_operations;
 
     std::vector<BusCycle> cycles; // only while tracing
 };

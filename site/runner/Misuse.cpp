@@ -9,6 +9,13 @@ namespace {
 
 constexpr size_t LINES_OF_A_KIND = 5;
 
+Misuse::Kind CutKind(bool erase, CutRecord::Cause cause)
+{
+    if (cause == CutRecord::RESET)
+        return erase ? Misuse::EraseCutByReset : Misuse::ProgramCutByReset;
+    return erase ? Misuse::EraseCutByPowerOff : Misuse::ProgramCutByPowerOff;
+}
+
 void AddPartRecords(std::vector<Misuse>& misuses, uint32_t socket, const NandPart& part)
 {
     using enum ProgramRecord::Harm;
@@ -29,6 +36,8 @@ void AddPartRecords(std::vector<Misuse>& misuses, uint32_t socket, const NandPar
     const uint32_t pages = part.Geometry().pages_per_block;
     for (const uint32_t row : records.rows_out_of_range)
         misuses.push_back({Misuse::RowBeyondPart, socket, {row / pages, row % pages}, row});
+    for (const auto [page, erase, cause] : records.cut_operations)
+        misuses.push_back({CutKind(erase, cause), socket, page});
 }
 
 void AddFpgaRecords(std::vector<Misuse>& misuses, const Fpga& fpga)
@@ -65,6 +74,14 @@ std::string WhatOf(const Misuse& misuse)
         return "erase of a block with a factory mark";
     case Misuse::RowBeyondPart:
         return "row beyond the part";
+    case Misuse::ProgramCutByReset:
+        return "program cut off by a reset";
+    case Misuse::EraseCutByReset:
+        return "erase cut off by a reset";
+    case Misuse::ProgramCutByPowerOff:
+        return "program cut off by a power-off";
+    case Misuse::EraseCutByPowerOff:
+        return "erase cut off by a power-off";
     case Misuse::CutProgram:
         return "sequencer's program cut off: its lines were taken before its result was read";
     case Misuse::CutCompare:
@@ -80,6 +97,8 @@ std::string WhereOf(const Misuse& misuse)
     const std::string block = " block " + std::to_string(misuse.page.block);
     switch (misuse.kind) {
     case Misuse::MarkedBlockErase:
+    case Misuse::EraseCutByReset:
+    case Misuse::EraseCutByPowerOff:
         return block;
     case Misuse::RowBeyondPart:
         return block + " page " + std::to_string(misuse.page.page) + " (row " + Hex(misuse.value) +

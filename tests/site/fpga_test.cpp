@@ -27,10 +27,11 @@ uint8_t Pattern(uint64_t position)
     return static_cast<uint8_t>(position % 251);
 }
 
-void PatternStream(uint64_t position, std::span<uint8_t> bytes)
+bool PatternStream(uint64_t position, std::span<uint8_t> bytes)
 {
     for (uint8_t& byte : bytes)
         byte = Pattern(position++);
+    return true;
 }
 
 std::vector<uint8_t> PatternAt(uint64_t position, size_t size = PAGE_BYTES)

@@ -280,6 +280,41 @@ TEST(NandPart, AResetStopsAProgramOrAnEraseHalfDoneAndTakesLongerThen)
     chip.Send(0xFF);
     EXPECT_EQ(chip.Await(), PASSED);
     EXPECT_THAT(chip.part.Page(7, 3), Each(0x00)) << "a reset after the program";
+    EXPECT_THAT(chip.part.Records().cut_operations,
+                ElementsAre(CutRecord{{7, 2}, false, CutRecord::RESET},
+                            CutRecord{{7, 0}, true, CutRecord::RESET}));
+}
+
+// Power that goes while the die is busy stops the operation as a reset does; power that goes after
+// it, or from a die that only reads, harms nothing.
+TEST(NandPart, APowerOffStopsAProgramOrAnEraseHalfDoneAndIsRecorded)
+{
+    const std::vector<uint8_t> zeros(2112, 0);
+    Chip chip;
+    chip.StartProgram(PAGE_7_2, Units(2112, 0));
+    chip.part.SetPower(false);
+    EXPECT_THAT(chip.part.Page(7, 2).first(1056), Each(0x00));
+    EXPECT_THAT(chip.part.Page(7, 2).subspan(1056), Each(0xFF));
+
+    chip.part.SetPower(true);
+    for (uint32_t page = 0; page < 64; ++page)
+        chip.part.LoadPage(8, page, zeros);
+    chip.Send(0x60, {0x00, 0x02, 0}); // block 8
+    chip.Send(0xD0);
+    chip.part.SetPower(false);
+    for (uint32_t page = 0; page < 64; ++page)
+        EXPECT_THAT(chip.part.Page(8, page), Each(page < 32 ? 0xFF : 0x00)) << page;
+
+    chip.part.SetPower(true);
+    chip.Program({0, 0, 0xC3, 0x01, 0}, Units(2112, 0));
+    chip.Send(0x00, PAGE_7_2);
+    chip.Send(0x30);
+    chip.part.SetPower(false);
+    chip.part.SetPower(false);
+    EXPECT_THAT(chip.part.Page(7, 3), Each(0x00));
+    EXPECT_THAT(chip.part.Records().cut_operations,
+                ElementsAre(CutRecord{{7, 2}, false, CutRecord::POWER_OFF},
+                            CutRecord{{8, 0}, true, CutRecord::POWER_OFF}));
 }
 
 TEST(NandPart, FlippedBitsShowOnTheBusOnly)

@@ -21,6 +21,7 @@ public:
         fpga.SeekStream(
             [this](uint64_t position, std::span<uint8_t> bytes) {
                 std::copy_n(&m_stream.at(position), bytes.size(), bytes.begin());
+                return true;
             },
             0);
 

@@ -120,4 +120,20 @@ testing::Matcher<const JobResult&> FailsOnly(uint32_t socket,
     return HasOnlyFailure(socket, verdict);
 }
 
+testing::AssertionResult NothingCutOff(const Site& site)
+{
+    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+        for (const CutRecord& cut : site.Part(socket).Records().cut_operations)
+            return testing::AssertionFailure()
+                   << "socket index " << socket << ": " << (cut.erase ? "erase" : "program")
+                   << " of block " << cut.page.block << " page " << cut.page.page
+                   << " cut off by a " << (cut.cause == CutRecord::RESET ? "reset" : "power-off");
+    }
+    for (const CutOperation& cut : site.fpga.CutOperations())
+        return testing::AssertionFailure()
+               << "the sequencer's operation on socket index " << cut.socket << " cut off at block "
+               << cut.page.block << " page " << cut.page.page;
+    return testing::AssertionSuccess();
+}
+
 REGISTER_BB_SCHEME(SCRIPTED_SCHEME, "Scripted", "ScriptedSite", ScriptedScheme);

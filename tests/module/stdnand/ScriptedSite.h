@@ -60,6 +60,10 @@ testing::Matcher<const site::JobResult&> AllPass();
 testing::Matcher<const site::JobResult&> FailsOnly(uint32_t socket,
                                                    const testing::Matcher<std::string>& verdict);
 
+// No program or erase was cut off: by a reset or a power-off of a busy part, or by taking the
+// sequencer's lines while it ran.
+testing::AssertionResult NothingCutOff(const site::Site& site);
+
 class OnEachEngine : public testing::TestWithParam<site::Engine> {
 protected:
     // What is expected of the engine under test.

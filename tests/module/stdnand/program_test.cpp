@@ -317,3 +317,92 @@ TEST(MarkInTheImage, OfASocketsOwnPageNamesTheSocket)
             553,
             "Datafile has invalid bad block mark: blk=0, page=0 skt=2 BBmark != NULL i =  1\n"));
 }
+
+// An error in the middle of a pass ends the job as before, but only once every part has finished
+// the page that it was programming: the reset of the power-down would leave that page half done.
+// The stream engine does not look for marks in the image.
+TEST(AnErrorInAPass, EndsTheJobOnlyOnceThePageThatRunsIsDone)
+{
+    const char* const MARK_DETAILS =
+        "m_DataWidth = 8, m_bUse8BitBadBlockMarking = 0, adjustedBBMarkOffset = 0, m_BadBlkmarkOffset = 0\n";
+    const struct {
+        const char* name;
+        std::vector<Engine> engines;
+        std::function<void(ScriptedSite&)> cause;
+        ErrorMatcher error;
+        bool page_0_runs; // of block 2, when the error comes
+    } CASES[] = {
+        {"a mark in page 1 of block 2 of the image",
+         {Engine::Cpu, Engine::Sequencer},
+         [](ScriptedSite& site) { site.image->Put(2, 1, site.device.main_bytes, ZERO); },
+         IsError(553, MARK_DETAILS),
+         true},
+        {"the scheme raises for page 1 of block 2",
+         {Engine::Cpu, Engine::Sequencer, Engine::Stream},
+         [](ScriptedSite& site) {
+             site.script.edits.push_back([&site](Script::Page asked) {
+                 if (asked.block == 2 && asked.page == 1)
+                     site.firmware.ExceptionThrow(553, 7, "Scheme", "no data for the page\n");
+             });
+         },
+         IsError(553, "no data for the page\n"),
+         true},
+        {"the stream cannot be read from page 1 of block 2 on",
+         {Engine::Stream},
+         [](ScriptedSite& site) {
+             site.firmware.faults.stream_fails_at = site.image->OffsetOf(2, 1);
+         },
+         IsRaisedAt("NANDAPI", 2625),
+         false},
+    };
+
+    for (const auto& given : CASES) {
+        for (const Engine engine : given.engines) {
+            SCOPED_TRACE(testing::Message()
+                         << given.name << ", " << testing::PrintToString(engine));
+            ScriptedSite site(engine);
+            given.cause(site);
+
+            EXPECT_THAT(site.ProgramOnly().error, given.error);
+            EXPECT_TRUE(NothingCutOff(site));
+            for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+                for (uint32_t block = 0; block <= 3; ++block) {
+                    for (uint32_t page = 0; page < site.device.pages_per_block; ++page) {
+                        const PageBytes held = site.PageOf(socket, block, page);
+                        const bool whole = held == site.image->Page(block, page);
+                        EXPECT_TRUE(whole || held == site.BlankPage())
+                            << "socket index " << socket << " block " << block << " page " << page;
+                        if (block == 2 && page == 0 && given.page_0_runs) {
+                            EXPECT_TRUE(whole) << "socket index " << socket;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Whichever buffer the firmware refuses, the pass that it ends leaves no part in the middle of an
+// operation. A socket's own page in a stream takes a buffer while the page before it programs.
+TEST_P(Programming, NoRefusedBufferCutsAnOperationOff)
+{
+    const auto job = [](ScriptedSite& site) {
+        site.GiveOwnPage(2, 1, 0b0101);
+        return site.ProgramOnly();
+    };
+    uint32_t requests = 0;
+    {
+        ScriptedSite counted(GetParam()); // one site at a time: the module is loaded only once
+        ASSERT_THAT(job(counted), AllPass());
+        requests = counted.firmware.buffer_requests;
+    }
+    ASSERT_GT(requests, 0u);
+
+    for (uint32_t refused = 1; refused <= requests; ++refused) {
+        SCOPED_TRACE("buffer " + std::to_string(refused) + " refused");
+        ScriptedSite site(GetParam());
+        site.firmware.faults.refused_buffer = refused;
+        job(site);
+        EXPECT_TRUE(NothingCutOff(site));
+    }
+}

@@ -193,6 +193,7 @@ TEST_P(WholeJob, AStopAtAnyPointEndsCleanlyAndTheJobCanBeRunAgain)
 
         EXPECT_FALSE(result.error) << result;
         EXPECT_THAT(site.firmware.failures, IsEmpty());
+        EXPECT_TRUE(NothingCutOff(site));
         stops += result.stopped;
     }
     EXPECT_EQ(stops, checks);

@@ -102,6 +102,43 @@ TEST_F(Job, AnErrorOfTheModulePassesNoSocketAndWritesNoRead)
     EXPECT_THAT(Files(), ElementsAre(Key("image.bin")));
 }
 
+// The mark check ends the job before the marked page, but the page before it, which the parts are
+// still programming, is finished first: the power-down's reset would leave it half programmed.
+TEST_F(Job, AnImageThatWouldMarkABlockEndsTheJobWithThePageBeforeItWhole)
+{
+    const struct {
+        int scheme;
+        size_t spare_byte; // where the scheme's mark is
+        const char* error;
+    } CASES[] = {
+        {150, 5, "Datafile has invalid bad block mark: blk=2, page=1 BBmark != NULL i =  63"},
+        {0, 0, "Datafile has invalid bad block mark: blk=2, page=1"},
+    };
+    const std::string image = BlockOf('a') + BlockOf('b') + BlockOf('c');
+    for (const auto& [scheme, spare_byte, error] : CASES) {
+        std::string marked = image;
+        marked[2 * BLOCK + PAGE + 2048 + spare_byte] = '\0';
+        WriteFile("image.bin", marked);
+        for (const char* engine : {"cpu", "sequencer"}) {
+            SCOPED_TRACE(std::to_string(scheme) + " on " + engine);
+            fs::remove(folder / "one.nand");
+            fs::remove(folder / "two.nand");
+            const Outcome outcome =
+                Run(IMAGE + "engine = '" + engine +
+                    "'\n[settings]\n'Bad block handling type' = " + std::to_string(scheme) +
+                    "\n[socket.1]\nfile = 'one.nand'\n[socket.2]\nfile = 'two.nand'\n");
+
+            EXPECT_EQ(outcome.status, 3) << outcome.out << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr("\nerror 553 at stdnand:"));
+            EXPECT_THAT(outcome.err, HasSubstr(error));
+            EXPECT_THAT(outcome.err, Not(HasSubstr("record:")));
+            for (const char* dump : {"one.nand", "two.nand"})
+                EXPECT_EQ(ReadFile(dump).substr(2 * BLOCK, PAGE), image.substr(2 * BLOCK, PAGE))
+                    << dump;
+        }
+    }
+}
+
 // Scheme 0 erases and programs a marked block as it would any other; zeros fill it harmlessly.
 TEST_F(Job, WhatThePartsHoldAgainstTheModuleFollowsTheVerdictsAndFailsAStrictJob)
 {

@@ -10,14 +10,15 @@ namespace {
 using testing::ElementsAre;
 
 // Block 7 page 2 of 64 is row 0x1C2.
-void Program(NandDie& die, uint32_t row, int byte)
+void Program(NandDie& die, uint32_t row, int byte, bool until_done = true)
 {
     die.Command(0x80);
     for (const uint32_t cycle : {0u, 0u, row & 0xFF, row >> 8 & 0xFF, row >> 16})
         die.Address(static_cast<uint8_t>(cycle));
     die.Write(static_cast<uint16_t>(byte));
     die.Command(0x10);
-    platform::host::processor.nanoseconds += 10'000'000; // longer than any operation takes
+    if (until_done)
+        platform::host::processor.nanoseconds += 10'000'000; // longer than any operation takes
 }
 
 TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
@@ -36,6 +37,15 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
         Program(die, 9 * 64 + page, 0x12);
     Program(die, 9 * 64 + 7, 0x00);
     Program(die, 4096 * 64 + 1, 0x12);
+    // A program and an erase that a reset and a power-off reach while they run.
+    Program(die, 0x1C5, 0x12, false);
+    die.Command(0xFF);
+    platform::host::processor.nanoseconds += 10'000'000;
+    die.Command(0x60);
+    for (const uint8_t cycle : {0xC0, 0x01, 0x00})
+        die.Address(cycle);
+    die.Command(0xD0);
+    part.SetPower(false);
     site.fpga.Read32(reg::WINDOW + 0x9C);
     site.Insert(1);
 
@@ -57,6 +67,8 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
             "record: socket 2 block 9 page 7: program of a block with a factory mark, with a mark "
             "or zeros only: allowed",
             "record: socket 2 block 4096 page 1 (row 0x40001): row beyond the part",
+            "record: socket 2 block 7 page 5: program cut off by a reset",
+            "record: socket 2 block 7: erase cut off by a power-off",
             "record: FPGA 0xFA40009C: access to no register"));
     EXPECT_TRUE(AnyForbidden(misuses));
 
