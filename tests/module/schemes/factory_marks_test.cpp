@@ -40,7 +40,7 @@ TEST(FactoryMarks, TheSchemeStyleEraseSparesEveryBadBlockThatTheSchemeMapsTo)
     const BlockList bad = {1, 2, 7, 100, 2000, 3999, 4000, 4001, 4050, 4090, 4093, 4094, 4095};
     const SchemeRow row = InSchemeStyle(RowOf(206))
                               .With({{"Check BB Marker In DataFile", 0}})
-                              .Selecting({{0, 4095}})
+                              .Selecting({{0, 9}, {3990, 4095}})
                               .WithBadBlocks({{}, bad});
     SchemeSite site(row);
     site.image->Fill({0, 9});
