@@ -50,10 +50,12 @@ linux-check: all
 	@scripts/need-packages $(LINUX_PACKAGES)
 	scripts/linux-check build/release/nandsite
 
-# The seeds of the bad-input test, for a longer campaign than the tests' own.
+# The seeds of the bad-input test, for a longer campaign than the tests' own; and the sweep of
+# every scheme with factory-bad blocks in its areas, which the tests' own run skips.
 SEEDS ?= 200
-campaign: sanitize
+campaign: sanitize release
 	BAD_INPUT_SEEDS=$(SEEDS) $(call check,sanitize) -R BadInput
+	SCHEME_SWEEP=1 $(call check,release) -R SchemeSweep
 
 release sanitize: host-packages
 	$(call build,$@)

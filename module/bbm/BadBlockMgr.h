@@ -197,7 +197,8 @@ public:
 
     virtual int GetPIValue(uint32_t*, uint32_t) { return 0; }
     virtual uint8_t QueryExpOnChipECCState(int /*block*/) { return ONCHIP_ECC_OFF; }
-    // Nonzero: erase goes through BlockNumTranslate, instead of walking the device blocks.
+    // Nonzero: erase goes through BlockNumTranslate, instead of walking the device blocks. A block
+    // that it puts on a part's bad block is erased there by the program, just before it is written.
     virtual int NeedBBMStyleErase() { return 0; }
     virtual uint32_t ErrorBitsAllowedPerPage(int /*block*/) { return NO_ERROR_LIMIT; }
     virtual uint32_t ErrorBitsAllowedPerSector(int block) { return ErrorBitsAllowedPerPage(block); }

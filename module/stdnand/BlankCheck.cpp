@@ -49,8 +49,8 @@ int StdNand::BlankCheckBlocks(const std::optional<BlockWindow>& steering, uint32
         const uint8_t sockets = steering ? SocketsToBlankCheck(*steering, block) : ALL_SOCKETS;
         if (sockets == 0)
             continue;
-        const SocketScope checked(*this, sockets);
         const BlockPlace place = PlaceOf(block);
+        const SocketScope checked(*this, sockets & ~SocketsLeftToProgram(place));
         result = ForEachDieOf(place, [&] {
             int page_result = ALG_RESULT_OK;
             for (uint32_t page = 0; page < pages && page_result == ALG_RESULT_OK; ++page)

@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "platform/timing.h"
 
+#include <utility>
+
 namespace {
 
 constexpr uint32_t ERASE_POLL_PAUSE_TURNS = 100;
@@ -44,11 +46,16 @@ int StdNand::EraseDeviceBlock(uint32_t block)
     return EraseBlock(block, place.die_blocks, place.phys);
 }
 
+// A scheme that asks for this style itself may put a block of its own onto a block that reads as
+// bad: its target looks there, so the program writes the block whatever its mark says. The erase
+// leaves such a block to the program, which erases it just before writing it; a job that only
+// erases keeps the mark.
 int StdNand::EraseUsingBBM()
 {
     dbgprintf("StdNand::EraseUsingBBM()\n");
     const uint32_t blocks = m_bb_mgr_p->NumBlocksProgGet();
     ChipSelect();
+    m_bMarkedBlocksLeftToProgram = false;
     int result = ALG_RESULT_OK;
     for (uint32_t block = 0; block < blocks && result == ALG_RESULT_OK; ++block) {
         if (!m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock))
@@ -56,10 +63,69 @@ int StdNand::EraseUsingBBM()
         if (StopRequested())
             return EndErasePass(ALG_RESULT_ABORTED);
         const BlockPlace place = PlaceOf(block);
-        result =
-            ForEachDieOf(place, [&] { return EraseBlock(block, place.die_blocks, place.phys); });
+        const uint8_t bad = BadSocketsAt(place);
+        m_bMarkedBlocksLeftToProgram |= bad != 0 && m_bb_mgr_p->NeedBBMStyleErase() != 0;
+        result = EraseOnSockets(block, place, ~bad);
     }
     return EndErasePass(result);
+}
+
+int StdNand::EraseOnSockets(uint32_t block, const BlockPlace& place, uint8_t sockets)
+{
+    const SocketScope erased(*this, sockets);
+    return ForEachDieOf(place, [&] { return EraseBlock(block, place.die_blocks, place.phys); });
+}
+
+// The sockets on which a scheme has put the block onto one of their bad blocks: erasing it there
+// would lose the mark for good. Only a job without a scheme erases them.
+uint8_t StdNand::BadSocketsAt(const BlockPlace& place) const
+{
+    if (m_BBSchemeId == SCHEME_NONE)
+        return 0;
+    uint8_t bad = 0;
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        if (place.dies[s] != NO_DIE && IsBlockBad(s, place.phys[s]))
+            bad |= 1 << s;
+    }
+    return bad;
+}
+
+// The blank check passes over them, for they are erased only now.
+uint8_t StdNand::SocketsLeftToProgram(const BlockPlace& place) const
+{
+    return m_bMarkedBlocksLeftToProgram ? BadSocketsAt(place) : 0;
+}
+
+// Each program call erases those of its window. A page that the stream cannot carry ends the job
+// before the block is erased, not after.
+int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window)
+{
+    if (!m_bMarkedBlocksLeftToProgram)
+        return ALG_RESULT_OK;
+    const ENGINE_E engine = EngineFor(window);
+    const BlockRange range(window, m_bb_mgr_p->NumBlocksProgGet());
+    bool erasing = false;
+    int result = ALG_RESULT_OK;
+    for (uint32_t block = range.first; block < range.end && result == ALG_RESULT_OK; ++block) {
+        if (!m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock) ||
+            !IsBlockSelected(block, engine))
+            continue;
+        if (StopRequested()) {
+            result = ALG_RESULT_ABORTED;
+            break;
+        }
+        const BlockPlace place = PlaceOf(block);
+        const uint8_t bad = BadSocketsAt(place);
+        if (bad == 0)
+            continue;
+        dbgprintf("StdNand::EraseBlocksLeftToProgram(): logblock = #%d\n", block);
+        for (uint32_t page = 0; engine == ENGINE_STREAM && page < m_PagesPerBlk; ++page)
+            FetchStreamedPage(window, block, page);
+        if (!std::exchange(erasing, true))
+            ChipSelect();
+        result = EraseOnSockets(block, place, bad);
+    }
+    return erasing ? EndErasePass(result) : result;
 }
 
 int StdNand::EndErasePass(int result)

@@ -50,6 +50,7 @@ void StdNand::SetUpPrePowerUp()
 {
     dbgprintf("StdNand::SetUpPrePowerUp\n");
     m_FirstCallFlags = NO_CALL_YET;
+    m_bMarkedBlocksLeftToProgram = false;
     m_DisabledDutMask = 0;
     m_WantedDutMask = ALL_SOCKETS;
     m_ChipECCState = CHIP_ECC_UNKNOWN;

@@ -16,6 +16,9 @@ int StdNand::Program(ImagePageInfo& window)
     const bool first_call = (m_FirstCallFlags & FIRST_PROGRAM) != 0;
 
     SwitchToDie(0);
+    if (const int result = EraseBlocksLeftToProgram(window))
+        return result == ALG_RESULT_ABORTED ? result : ALG_RESULT_PROGRAM_FAIL;
+    SwitchToDie(0);
     if (first_call && m_NewBadBlocksMode == NEW_BAD_BLOCKS_MARK)
         WriteNewBadBlocks();
     if (ResetDevice() != 0)

@@ -421,6 +421,10 @@ private:
     int EraseFullDevice();
     int EraseUsingBBM();
     int EraseDeviceBlock(uint32_t block);
+    int EraseOnSockets(uint32_t block, const BlockPlace& place, uint8_t sockets);
+    uint8_t BadSocketsAt(const BlockPlace& place) const;
+    uint8_t SocketsLeftToProgram(const BlockPlace& place) const;
+    int EraseBlocksLeftToProgram(ImagePageInfo& window);
     bool StartErase(uint32_t block, const uint32_t* die_blocks);
     int EndErasePass(int result);
 
@@ -683,6 +687,7 @@ private:
     bool m_bBadBlocksKnown = false;
     bool m_bReadDone = false;
     bool m_bImageMarkChecked = false;
+    bool m_bMarkedBlocksLeftToProgram = false; // by the erase, to the first program
     uint8_t m_FirstCallFlags = 0;
     uint8_t m_ChipECCState = CHIP_ECC_UNKNOWN;
     uint64_t m_TWStreamPos = 0;

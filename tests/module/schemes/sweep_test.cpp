@@ -1,0 +1,170 @@
+// Every scheme, both erase styles and every engine, with factory-bad blocks where each scheme keeps
+// something: the first and last blocks of each run of blocks that it erases or writes, blocks 0
+// and 1, and the device's last four. Whatever the verdict, the parts and the FPGA must hold
+// nothing against the module: a factory mark that is erased is lost for good.
+//
+// It takes minutes, so it runs only with SCHEME_SWEEP set (make campaign does); without it, the
+// test of each row skips.
+#include "tests/module/schemes/SchemeJob.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+using namespace site;
+using namespace testing;
+
+namespace {
+
+constexpr uint32_t LAST_BLOCKS = 4;
+
+// A block that the scheme writes whatever its mark says, because its target looks nowhere else:
+// the marker block in the device's last block, the boot block 0. The program erases such a block
+// just before writing it, which only a job that also programs may do.
+struct OwnBlock {
+    uint32_t id;
+    bool last; // else block 0
+};
+constexpr OwnBlock OWN_BLOCKS[] = {{238, true}, {254, false}};
+
+std::optional<uint32_t> OwnBlockOf(const SchemeRow& row)
+{
+    for (const OwnBlock& own : OWN_BLOCKS) {
+        if (own.id == row.id)
+            return own.last ? row.device.blocks - 1 : 0;
+    }
+    return std::nullopt;
+}
+
+// One row for each id: the first of its variants.
+std::vector<SchemeRow> RowPerId()
+{
+    std::vector<SchemeRow> rows;
+    for (const SchemeRow& row : AllRows()) {
+        if (rows.empty() || rows.back().id != row.id)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+SchemeRow InEraseStyle(const SchemeRow& row, bool scheme_style)
+{
+    TestDevice device = row.device;
+    device.reserved4 = scheme_style ? device.reserved4 | RSV4_BBM_STYLE_ERASE
+                                    : device.reserved4 & ~RSV4_BBM_STYLE_ERASE;
+    return row.On(device);
+}
+
+// Every block, for the erase: the scheme's own areas lie mostly beyond the row's selection.
+SchemeRow SelectingAll(const SchemeRow& row)
+{
+    return row.Selecting({{0, row.device.blocks - 1}});
+}
+
+// The blocks that the scheme's own erase and the row's program reach on parts without bad blocks,
+// as runs.
+std::vector<BlockRange> RunsReached(const SchemeRow& row)
+{
+    const SchemeRow fresh = InEraseStyle(row, true).WithBadBlocks({});
+    std::set<uint32_t> reached;
+    const auto add = [&](const SchemeSite& site) {
+        for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+            const NandPart& part = site.Part(socket);
+            reached.insert(part.Records().erases.begin(), part.Records().erases.end());
+            for (const uint32_t block : BlocksWithData(part))
+                reached.insert(block);
+        }
+    };
+    add(SchemeJob(SelectingAll(fresh), {Operation::Erase}));
+    add(SchemeJob(fresh, DEFAULT_OPERATIONS));
+    std::vector<BlockRange> runs;
+    for (const uint32_t block : reached) {
+        if (!runs.empty() && runs.back().last + 1 == block)
+            runs.back().last = block;
+        else
+            runs.push_back({block, block});
+    }
+    return runs;
+}
+
+// Blocks 0 and 1, the first and the last block of each run, and the device's last four; one on
+// each part of a job, for a scheme may fail a part for any of them, and then leave it alone.
+std::vector<BadBlockPatterns> Placements(const SchemeRow& row, const std::vector<BlockRange>& runs)
+{
+    BlockList blocks = {0, 1};
+    for (const BlockRange& run : runs) {
+        blocks.push_back(run.first);
+        blocks.push_back(run.last);
+    }
+    for (uint32_t block = row.device.blocks - LAST_BLOCKS; block < row.device.blocks; ++block)
+        blocks.push_back(block);
+    std::ranges::sort(blocks);
+    blocks.erase(std::ranges::unique(blocks).begin(), blocks.end());
+
+    std::vector<BadBlockPatterns> jobs;
+    for (size_t at = 0; at < blocks.size(); ++at) {
+        if (at % MAX_SOCKET_NUM == 0)
+            jobs.emplace_back();
+        jobs.back().push_back({blocks[at]});
+    }
+    return jobs;
+}
+
+// Scheme 0 erases factory marks on purpose; a scheme's own block is written whatever it holds.
+bool OwnDoing(const SchemeRow& row, const Misuse& misuse, const Operations& operations)
+{
+    const bool marked_block =
+        misuse.kind == Misuse::MarkedBlockErase || misuse.kind == Misuse::MarkedBlockProgram;
+    if (!marked_block)
+        return false;
+    if (row.id == 0)
+        return true;
+    const bool programs = std::ranges::find(operations, Operation::Program) != operations.end();
+    return programs && OwnBlockOf(row) == misuse.page.block;
+}
+
+AssertionResult NothingHeldAgainst(const SchemeSite& site, const SchemeRow& row,
+                                   const Operations& operations)
+{
+    std::vector<Misuse> misuses = MisusesOf(site, ALL_SOCKETS);
+    std::erase_if(misuses, [&](const Misuse& misuse) {
+        return misuse.Allowed() || OwnDoing(row, misuse, operations);
+    });
+    if (misuses.empty())
+        return AssertionSuccess();
+    return AssertionFailure() << PrintToString(MisuseLines(misuses)) << "\n" << site.Result();
+}
+
+class SchemeSweep : public TestWithParam<SchemeRow> {};
+
+// The erase is the CPU's on every engine, so a job that only erases runs on one.
+TEST_P(SchemeSweep, KeepsEveryFactoryMark)
+{
+    if (std::getenv("SCHEME_SWEEP") == nullptr)
+        GTEST_SKIP() << "set SCHEME_SWEEP to run it";
+    const SchemeRow& row = GetParam();
+    const Operations erase_only = {Operation::Erase};
+    for (const BadBlockPatterns& patterns : Placements(row, RunsReached(row))) {
+        for (const bool scheme_style : {false, true}) {
+            const SchemeRow swept = InEraseStyle(row, scheme_style).WithBadBlocks(patterns);
+            const auto run = [&](const Operations& operations, Engine engine) {
+                SCOPED_TRACE(PrintToString(engine) + (scheme_style ? ", scheme-style erase" : "") +
+                             (operations.size() == 1 ? ", erase only" : "") + ", bad blocks " +
+                             PrintToString(patterns));
+                const SchemeJob job(swept, operations, engine);
+                EXPECT_TRUE(NothingHeldAgainst(job, row, operations));
+            };
+            for (const Engine engine : ALL_ENGINES)
+                run(DEFAULT_OPERATIONS, engine);
+            run(erase_only, Engine::Sequencer);
+            SCOPED_TRACE("all blocks selected");
+            const SchemeJob job(SelectingAll(swept), erase_only);
+            EXPECT_TRUE(NothingHeldAgainst(job, row, erase_only));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SchemeSweep, ValuesIn(RowPerId()), PrintToStringParamName());
+
+} // namespace
