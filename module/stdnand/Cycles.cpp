@@ -7,7 +7,6 @@
 #include "platform/timing.h"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 
 using namespace platform;
@@ -187,13 +186,9 @@ void StdNand::AwaitParts()
     BusyWait(ProgramPolls(), READ, 0, false);
 }
 
-StdNand::FinishOnError::FinishOnError(StdNand& nand)
-    : m_nand(nand), m_errors(std::uncaught_exceptions())
-{}
-
 StdNand::FinishOnError::~FinishOnError()
 {
-    if (std::uncaught_exceptions() > m_errors)
+    if (!m_done)
         m_nand.AwaitParts();
 }
 

@@ -9,7 +9,7 @@ StdNand::Pipeline::Pipeline(StdNand& nand, ENGINE_E engine) : m_nand(nand), m_en
 
 StdNand::Pipeline::~Pipeline()
 {
-    if (std::uncaught_exceptions() > m_errors)
+    if (!m_done)
         m_nand.m_NandAPI_p->SM_AwaitEnd();
     GiveBusBack();
 }

@@ -1,12 +1,12 @@
 // The sequencer's turn on the bus, for one block. It works on a page from one of its two slots
 // while the CPU fills the other, so a page's result is collected only when the next is ready.
 // An error that ends the turn early lets the sequencer finish its page before it loses the bus:
-// a part whose lines are taken in the middle of a program is left with half a page.
+// a part whose lines are taken in the middle of a program is left with half a page. A turn that
+// ends on its own says so with Done, and gives the bus back at once.
 #pragma once
 
 #include "module/stdnand/StdNand.h"
 
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -22,6 +22,13 @@ public:
     void LoadAddress(const PageAt& at) const;
     // The same with the data of a page that is alike on all sockets.
     void Load(const PageAt& at, const PageData& content) const;
+
+    // The turn ends here on its own, with `result`.
+    int Done(int result)
+    {
+        m_done = true;
+        return result;
+    }
 
     bool SecondSlot() const { return m_second_slot; }
     void SwitchSlot() { m_second_slot = !m_second_slot; }
@@ -47,7 +54,7 @@ private:
 
     StdNand& m_nand;
     ENGINE_E m_engine;
-    int m_errors = std::uncaught_exceptions(); // unwinding when it was made
+    bool m_done = false;
     bool m_second_slot = false;
     std::optional<uint32_t> m_pending;
 };

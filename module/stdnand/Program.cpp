@@ -12,7 +12,12 @@ constexpr int SCHEME_MARKING_BAD_BLOCKS = 88;
 
 int StdNand::Program(ImagePageInfo& window)
 {
-    const FinishOnError running(*this);
+    FinishOnError running(*this);
+    return running.Done(ProgramCall(window));
+}
+
+int StdNand::ProgramCall(ImagePageInfo& window)
+{
     const bool first_call = (m_FirstCallFlags & FIRST_PROGRAM) != 0;
 
     SwitchToDie(0);

@@ -191,17 +191,25 @@ private:
     // Owns the programs that an operation leaves running while it prepares the next page. An
     // error that leaves the operation lets the parts finish theirs first, within the poll limit:
     // the reset or the power-off that follows would stop a busy part with half a page programmed.
-    // It reports nothing, for it runs while the error unwinds.
+    // It reports nothing, for it runs while the error unwinds. An operation that ends on its own
+    // says so with Done, and is left as it is. (Asking the C++ runtime whether an exception is
+    // unwinding would need its per-thread globals, which the module's loader may not set up.)
     class FinishOnError {
     public:
-        explicit FinishOnError(StdNand& nand);
+        explicit FinishOnError(StdNand& nand) : m_nand(nand) {}
         ~FinishOnError();
         FinishOnError(const FinishOnError&) = delete;
         FinishOnError& operator=(const FinishOnError&) = delete;
 
+        int Done(int result)
+        {
+            m_done = true;
+            return result;
+        }
+
     private:
         StdNand& m_nand;
-        int m_errors; // unwinding when it was made
+        bool m_done = false;
     };
 
     static constexpr uint32_t DeviceAddrCompute(uint32_t block, uint32_t page)
@@ -517,6 +525,7 @@ private:
 
     // ---- Programming (Program.cpp, ProgramCpu.cpp, ProgramSequencer.cpp)
 
+    int ProgramCall(ImagePageInfo& window);
     int PrepareFirstProgram();
     int ProgramWindow(ImagePageInfo& window);
     int Program_Std(ImagePageInfo& window);

@@ -13,10 +13,10 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t block, const uint32_
         if (content.Sockets() == 0)
             continue;
         if (const int result = VerifyPage_SM(pipeline, {block, die_blocks, page}, content))
-            return result;
+            return pipeline.Done(result);
         pipeline.SwitchSlot();
     }
-    return CollectCompare(pipeline, block);
+    return pipeline.Done(CollectCompare(pipeline, block));
 }
 
 int StdNand::VerifyPage_SM(Pipeline& pipeline, const PageAt& at, const PageData& content)
