@@ -4,12 +4,11 @@
 // parts and the FPGA must hold nothing against the module: a factory mark that is erased is lost
 // for good.
 //
-// It takes minutes, so it runs only with SCHEME_SWEEP set (make campaign does); without it, the
-// test of each row skips.
+// It takes minutes, so it is a program of its own, whose tests only make campaign runs (ctest
+// -L campaign); make test leaves them out.
 #include "tests/module/schemes/SchemeJob.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -162,8 +161,6 @@ class SchemeSweep : public TestWithParam<SchemeRow> {};
 // The erase is the CPU's on every engine, so a job that only erases runs on one.
 TEST_P(SchemeSweep, KeepsEveryFactoryMark)
 {
-    if (std::getenv("SCHEME_SWEEP") == nullptr)
-        GTEST_SKIP() << "set SCHEME_SWEEP to run it";
     const SchemeRow& row = GetParam();
     const Operations erase_only = {Operation::Erase};
     for (const BadBlockPatterns& patterns : Placements(row, RunsReached(row))) {
