@@ -7,10 +7,12 @@ LINUX_PACKAGES := qemu-system-x86 linux-image-amd64 kmod busybox-static cpio pyt
 JOBS ?= $(shell nproc)
 SOURCES = $(shell find platform module site tests bench examples -name '*.h' -o -name '*.cpp')
 
-# $(call build,PRESET[,TARGET]) and $(call check,PRESET)
+# $(call build,PRESET[,TARGET]), and $(call check,PRESET), which leaves out the tests labelled
+# campaign: $(call run-tests,PRESET) runs them all.
 build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
         cmake --build build/$(1) -j $(JOBS) $(if $(2),--target $(2))
-check = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
+run-tests = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
+check = $(call run-tests,$(1)) -LE campaign
 
 .PHONY: all run bench bench-schemes same-bytes pin-rows linux-check campaign release sanitize ppc target \
         test test-sanitize test-ppc stack-budget format check-format lint clean host-packages \
@@ -50,12 +52,13 @@ linux-check: all
 	@scripts/need-packages $(LINUX_PACKAGES)
 	scripts/linux-check build/release/nandsite
 
-# The seeds of the bad-input test, for a longer campaign than the tests' own; and the sweep of
-# every scheme with factory-bad blocks in its areas, which the tests' own run skips.
+# The seeds of the bad-input test, for a longer campaign than the tests' own; and the tests
+# labelled campaign, which make test leaves out: the sweep of every scheme with factory-bad blocks
+# in its areas, some minutes on eight cores.
 SEEDS ?= 200
 campaign: sanitize release
 	BAD_INPUT_SEEDS=$(SEEDS) $(call check,sanitize) -R BadInput
-	SCHEME_SWEEP=1 $(call check,release) -R SchemeSweep
+	$(call run-tests,release) -L campaign
 
 release sanitize: host-packages
 	$(call build,$@)

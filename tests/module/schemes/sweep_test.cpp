@@ -1,14 +1,14 @@
-// Every scheme, both erase styles and every engine, with factory-bad blocks where each scheme keeps
-// something: the first and last blocks of each run of blocks that it erases or writes, blocks 0
-// and 1, and the device's last four. Whatever the verdict, the parts and the FPGA must hold
-// nothing against the module: a factory mark that is erased is lost for good.
+// Every row of the table of schemes, both erase styles and every engine, with factory-bad blocks
+// where each scheme keeps something: at and just past the ends of each run of blocks that it
+// erases, writes or selects, blocks 0 and 1, and the device's last four. Whatever the verdict, the
+// parts and the FPGA must hold nothing against the module: a factory mark that is erased is lost
+// for good.
 //
-// It takes minutes, so it runs only with SCHEME_SWEEP set (make campaign does); without it, the
-// test of each row skips.
+// It takes minutes, so it is a program of its own, whose tests only make campaign runs (ctest
+// -L campaign); make test leaves them out.
 #include "tests/module/schemes/SchemeJob.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -37,17 +37,6 @@ std::optional<uint32_t> OwnBlockOf(const SchemeRow& row)
     return std::nullopt;
 }
 
-// One row for each id: the first of its variants.
-std::vector<SchemeRow> RowPerId()
-{
-    std::vector<SchemeRow> rows;
-    for (const SchemeRow& row : AllRows()) {
-        if (rows.empty() || rows.back().id != row.id)
-            rows.push_back(row);
-    }
-    return rows;
-}
-
 SchemeRow InEraseStyle(const SchemeRow& row, bool scheme_style)
 {
     TestDevice device = row.device;
@@ -62,45 +51,76 @@ SchemeRow SelectingAll(const SchemeRow& row)
     return row.Selecting({{0, row.device.blocks - 1}});
 }
 
-// The blocks that the scheme's own erase and the row's program reach on parts without bad blocks,
-// as runs.
-std::vector<BlockRange> RunsReached(const SchemeRow& row)
+void AddRuns(const std::set<uint32_t>& blocks, std::vector<BlockRange>& runs)
 {
-    const SchemeRow fresh = InEraseStyle(row, true).WithBadBlocks({});
-    std::set<uint32_t> reached;
-    const auto add = [&](const SchemeSite& site) {
-        for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
-            const NandPart& part = site.Part(socket);
-            reached.insert(part.Records().erases.begin(), part.Records().erases.end());
-            for (const uint32_t block : BlocksWithData(part))
-                reached.insert(block);
-        }
-    };
-    add(SchemeJob(SelectingAll(fresh), {Operation::Erase}));
-    add(SchemeJob(fresh, DEFAULT_OPERATIONS));
-    std::vector<BlockRange> runs;
-    for (const uint32_t block : reached) {
-        if (!runs.empty() && runs.back().last + 1 == block)
+    const size_t first_run = runs.size();
+    for (const uint32_t block : blocks) {
+        if (runs.size() > first_run && runs.back().last + 1 == block)
             runs.back().last = block;
         else
             runs.push_back({block, block});
     }
+}
+
+// The runs of blocks that a job on parts without bad blocks reaches, each kind apart: those that
+// it erases, those that it writes, and those that the scheme has selected for each, where its
+// areas lie whether or not the row's image reaches them.
+void AddRunsReached(SchemeSite& site, std::vector<BlockRange>& runs)
+{
+    std::set<uint32_t> erased;
+    std::set<uint32_t> written;
+    for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
+        const NandPart& part = site.Part(socket);
+        erased.insert(part.Records().erases.begin(), part.Records().erases.end());
+        for (const uint32_t block : BlocksWithData(part))
+            written.insert(block);
+    }
+    AddRuns(erased, runs);
+    AddRuns(written, runs);
+    for (const SECTOR_KIND_E kind : {SECTOR_ERASE, SECTOR_PROGRAM}) {
+        std::set<uint32_t> selected;
+        for (uint32_t block = 0; block < site.device.blocks; ++block) {
+            if (site.firmware.SectorEnableGet(kind, block) != 0)
+                selected.insert(block);
+        }
+        AddRuns(selected, runs);
+    }
+}
+
+// Those of the scheme's own erase of every block, and those of the row's job. One site at a time.
+std::vector<BlockRange> RunsReached(const SchemeRow& row)
+{
+    const SchemeRow fresh = InEraseStyle(row, true).WithBadBlocks({});
+    std::vector<BlockRange> runs;
+    {
+        SchemeJob job(SelectingAll(fresh), {Operation::Erase});
+        AddRunsReached(job, runs);
+    }
+    SchemeJob job(fresh, DEFAULT_OPERATIONS);
+    AddRunsReached(job, runs);
     return runs;
 }
 
-// Blocks 0 and 1, the first and the last block of each run, and the device's last four; one on
-// each part of a job, for a scheme may fail a part for any of them, and then leave it alone.
+// Blocks 0 and 1, the first and the last block of each run and the blocks just past them (a
+// scheme may map a bad block in its area onto its neighbour, or erase the gap between two areas),
+// and the device's last four; one on each part of a job, for a scheme may fail a part for any of
+// them, and then leave it alone.
 std::vector<BadBlockPatterns> Placements(const SchemeRow& row, const std::vector<BlockRange>& runs)
 {
+    const uint32_t blocks_in_device = row.device.blocks;
     BlockList blocks = {0, 1};
     for (const BlockRange& run : runs) {
         blocks.push_back(run.first);
         blocks.push_back(run.last);
+        if (run.first > 0)
+            blocks.push_back(run.first - 1);
+        if (run.last + 1 < blocks_in_device)
+            blocks.push_back(run.last + 1);
     }
-    for (uint32_t block = row.device.blocks - LAST_BLOCKS; block < row.device.blocks; ++block)
+    for (uint32_t block = blocks_in_device - LAST_BLOCKS; block < blocks_in_device; ++block)
         blocks.push_back(block);
     std::ranges::sort(blocks);
-    blocks.erase(std::ranges::unique(blocks).begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
 
     std::vector<BadBlockPatterns> jobs;
     for (size_t at = 0; at < blocks.size(); ++at) {
@@ -141,8 +161,6 @@ class SchemeSweep : public TestWithParam<SchemeRow> {};
 // The erase is the CPU's on every engine, so a job that only erases runs on one.
 TEST_P(SchemeSweep, KeepsEveryFactoryMark)
 {
-    if (std::getenv("SCHEME_SWEEP") == nullptr)
-        GTEST_SKIP() << "set SCHEME_SWEEP to run it";
     const SchemeRow& row = GetParam();
     const Operations erase_only = {Operation::Erase};
     for (const BadBlockPatterns& patterns : Placements(row, RunsReached(row))) {
@@ -165,6 +183,6 @@ TEST_P(SchemeSweep, KeepsEveryFactoryMark)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SchemeSweep, ValuesIn(RowPerId()), PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Table, SchemeSweep, ValuesIn(AllRows()), PrintToStringParamName());
 
 } // namespace
