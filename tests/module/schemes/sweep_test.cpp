@@ -166,19 +166,19 @@ TEST_P(SchemeSweep, KeepsEveryFactoryMark)
     for (const BadBlockPatterns& patterns : Placements(row, RunsReached(row))) {
         for (const bool scheme_style : {false, true}) {
             const SchemeRow swept = InEraseStyle(row, scheme_style).WithBadBlocks(patterns);
-            const auto run = [&](const Operations& operations, Engine engine) {
+            const auto run = [&](const SchemeRow& job_row, const Operations& operations,
+                                 Engine engine) {
                 SCOPED_TRACE(PrintToString(engine) + (scheme_style ? ", scheme-style erase" : "") +
-                             (operations.size() == 1 ? ", erase only" : "") + ", bad blocks " +
+                             (operations.size() == 1 ? ", erase only" : "") +
+                             (&job_row == &swept ? "" : ", all blocks selected") + ", bad blocks " +
                              PrintToString(patterns));
-                const SchemeJob job(swept, operations, engine);
+                const SchemeJob job(job_row, operations, engine);
                 EXPECT_TRUE(NothingHeldAgainst(job, row, operations));
             };
             for (const Engine engine : ALL_ENGINES)
-                run(DEFAULT_OPERATIONS, engine);
-            run(erase_only, Engine::Sequencer);
-            SCOPED_TRACE("all blocks selected");
-            const SchemeJob job(SelectingAll(swept), erase_only);
-            EXPECT_TRUE(NothingHeldAgainst(job, row, erase_only));
+                run(swept, DEFAULT_OPERATIONS, engine);
+            run(swept, erase_only, Engine::Sequencer);
+            run(SelectingAll(swept), erase_only, Engine::Sequencer);
         }
     }
 }
