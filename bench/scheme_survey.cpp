@@ -15,6 +15,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <sstream>
 
 extern "C" const uint32_t __heap_size;
 
@@ -97,7 +98,10 @@ int main(int argc, char** argv)
         pool.Offer(LM_Phapi::PoolBytesInUse(), row);
         heap.Offer(TakeModuleHeapPeak(), row);
         if (job.Passed() != ALL_SOCKETS) {
-            std::fprintf(stderr, "row %s did not pass\n", LabelOf(row).c_str());
+            std::ostringstream result;
+            result << job.Result();
+            std::fprintf(stderr, "row %s did not pass: %s\nevent log:\n%s", LabelOf(row).c_str(),
+                         result.str().c_str(), job.EventLog().c_str());
             all_passed = false;
         }
         if (!NoMisuseRecorded(job, row))
