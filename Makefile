@@ -78,7 +78,7 @@ test-sanitize test-ppc: test-%: %
 
 # The deepest stack of the module's own frames under each operation that the firmware calls.
 stack-budget: cross-packages
-	@scripts/need-packages python3
+	@scripts/need-packages python3 python3-pyelftools
 	scripts/stack-budget -j $(JOBS)
 	tests/stack/over-budget build/stack-crafted
 
