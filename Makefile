@@ -76,11 +76,12 @@ test: release
 test-sanitize test-ppc: test-%: %
 	$(call check,$*)
 
-# The deepest stack of the module's own frames under each operation that the firmware calls.
+# The deepest stack of the module's own frames under each operation that the firmware calls, and
+# the paths of known depth that hold the measure to the byte.
 stack-budget: cross-packages
 	@scripts/need-packages python3 python3-pyelftools
 	scripts/stack-budget -j $(JOBS)
-	tests/stack/over-budget build/stack-crafted
+	tests/stack/crafted-paths build/stack-crafted
 
 format:
 	@scripts/need-packages clang-format
