@@ -66,9 +66,12 @@ release sanitize: host-packages
 ppc: cross-packages
 	$(call build,$@)
 
+# The build checks the object; the tables of its symbols and sizes in docs/architecture.md must
+# be what check-target-object --write-docs build/target writes.
 target: cross-packages
 	$(call build,$@)
 	@scripts/check-target-object --sizes build/target/module.o
+	scripts/check-target-object --docs build/target
 
 test: release
 	$(call check,release)
