@@ -66,9 +66,12 @@ release sanitize: host-packages
 ppc: cross-packages
 	$(call build,$@)
 
+# The build checks the object; the tables of its symbols and sizes in docs/architecture.md must
+# be what check-target-object --write-docs build/target writes.
 target: cross-packages
 	$(call build,$@)
 	@scripts/check-target-object --sizes build/target/module.o
+	scripts/check-target-object --docs build/target
 
 test: release
 	$(call check,release)
@@ -76,11 +79,12 @@ test: release
 test-sanitize test-ppc: test-%: %
 	$(call check,$*)
 
-# The deepest stack of the module's own frames under each operation that the firmware calls.
+# The deepest stack of the module's own frames under each operation that the firmware calls, and
+# the paths of known depth that hold the measure to the byte.
 stack-budget: cross-packages
-	@scripts/need-packages python3
+	@scripts/need-packages python3 python3-pyelftools
 	scripts/stack-budget -j $(JOBS)
-	tests/stack/over-budget build/stack-crafted
+	tests/stack/crafted-paths build/stack-crafted
 
 format:
 	@scripts/need-packages clang-format

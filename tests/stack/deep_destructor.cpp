@@ -2,6 +2,8 @@
 // ~Deep() by its complete-object symbol, which the compiler emits as a second name of the
 // base-object destructor; the frames sit under the other name. A measure that takes the two for
 // different functions sees a path of one small frame.
+//
+// Destroy 16 + ~Deep 272 + Level1, Level2 and Level3 464 each = 1,680 bytes.
 
 void Use(char* buffer);
 
