@@ -7,6 +7,10 @@
 
 namespace site {
 
+// The text with each control character written out, as "\x1B", and so too each byte that is not
+// UTF-8: a file name or a key that a job gives cannot move the cursor or recolour a terminal.
+std::string Printable(std::string_view text);
+
 class Log {
 public:
     Log(std::ostream& out, bool terminal) : m_out(out), m_terminal(terminal) {}

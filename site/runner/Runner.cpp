@@ -8,9 +8,7 @@
 #include "site/runner/Misuse.h"
 #include "site/runner/Signals.h"
 
-#include <algorithm>
 #include <bit>
-#include <cctype>
 
 namespace site {
 namespace {
@@ -40,11 +38,9 @@ allowed, 130 interrupted.
 )";
 
 // One plain line, whatever a file name or a key may hold.
-void Complain(Log& log, std::string text)
+void Complain(Log& log, std::string_view text)
 {
-    std::ranges::replace_if(
-        text, [](unsigned char c) { return std::iscntrl(c) != 0; }, ' ');
-    log.Line("nandsite: " + text);
+    log.Line("nandsite: " + Printable(text));
 }
 
 class JobRun {
@@ -178,7 +174,7 @@ private:
                             "no complete read: " + m_job.read_to.string() + " is not written");
         ReadFile(PART_BYTES).Commit();
         m_log.Line("Read socket " + std::to_string(SocketNumber(*source)) + " into " +
-                   m_job.read_to.string());
+                   Printable(m_job.read_to.string()));
     }
 
     void Attempt(const std::function<void()>& step)

@@ -27,7 +27,8 @@ TEST_F(BadInput, JobFiles)
         {"engine = ", "", "job.toml:1: .*expected value"},
         {"imag = 'image.bin'", "", "job.toml:1: imag: unknown key"},
         {"[!]", "", "job.toml:1: .*expected bare key"},
-        {R"("a\nb\u001Bc" = 1)", "", "job.toml:1: a b c: unknown key"},
+        {R"("a\nb\u001Bc\u009Bdé" = 1)", "",
+         R"(job.toml:1: a\\x0Ab\\x1Bc\\xC2\\x9Bdé: unknown key)"},
         {R"("a\u0000b" = 1)", "", "job.toml:1: a: a key cannot hold a zero character"},
         {"image = 5", "", "job.toml:1: image: expected a text"},
         {"image = ''", "", "job.toml:1: image: expected a file name"},
@@ -94,6 +95,7 @@ TEST_F(BadInput, CommandLines)
     ExpectRefused(RunWith({"a.toml", "b.toml"}), "expected one job file");
     ExpectRefused(RunWith({"--quick", "a.toml"}), "unknown option --quick");
     ExpectRefused(RunWith({folder / "absent.toml"}), "cannot read .*absent.toml");
+    ExpectRefused(RunWith({folder / "\x9B\xC3\xA9.toml"}), R"(cannot read .*/\\x9Bé.toml)");
 }
 
 TEST_F(BadInput, HelpAndVersionNeedNoJob)

@@ -48,10 +48,12 @@ TEST_F(Job, ADumpHoldsThePartAndALaterJobReadsTheImageFromIt)
     EXPECT_TRUE(FileHolds("two.nand", dump));
 
     fs::permissions(folder / "two.nand", fs::perms(0640));
-    EXPECT_THAT(Run("operations = ['read']\nread_to = 'back.bin'\nblocks = [[1, 2]]\n" + SKIP +
-                    "[socket.4]\n[socket.3]\nfile = 'two.nand'\n"),
-                FieldsAre(0, "socket 3: pass\nsocket 4: pass\n", _));
-    EXPECT_TRUE(FileHolds("back.bin", ERASED_BLOCK + BlockOf('b') + ERASED_BLOCK));
+    EXPECT_THAT(
+        Run("operations = ['read']\nread_to = \"back\\u001B.bin\"\nblocks = [[1, 2]]\n" + SKIP +
+            "[socket.4]\n[socket.3]\nfile = 'two.nand'\n"),
+        FieldsAre(0, "socket 3: pass\nsocket 4: pass\n",
+                  HasSubstr("\nRead socket 3 into " + folder.string() + "/back\\x1B.bin\n")));
+    EXPECT_TRUE(FileHolds("back\x1B.bin", ERASED_BLOCK + BlockOf('b') + ERASED_BLOCK));
     EXPECT_TRUE(FileHolds("two.nand", dump));
     EXPECT_EQ(fs::status(folder / "two.nand").permissions(), fs::perms(0640));
 }
