@@ -50,10 +50,15 @@ public:
         : m_file(file), m_node(node), m_key(std::move(key))
     {}
 
+    // "job.toml:5: socket.1.file"
+    std::string Where() const
+    {
+        return m_file.string() + ':' + std::to_string(m_node.source().begin.line) + ": " + m_key;
+    }
+
     [[noreturn]] void Reject(const std::string& reason) const
     {
-        throw JobError(m_file.string() + ':' + std::to_string(m_node.source().begin.line) + ": " +
-                       m_key + ": " + reason);
+        throw JobError(Where() + ": " + reason);
     }
 
     const std::string& Key() const { return m_key; }
@@ -240,6 +245,9 @@ Selection ReadBlocks(const Value& list)
                         " ends before it starts");
         ranges.push_back({row[0], row[1]});
     }
+    // Erasing and programming nothing, the job would pass.
+    if (ranges.empty())
+        throw JobError(list.Where() + " selects no block");
     return Selection(ranges);
 }
 

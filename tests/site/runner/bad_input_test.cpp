@@ -43,6 +43,7 @@ TEST_F(BadInput, JobFiles)
         {"blocks = [0, 9]", "", "job.toml:1: blocks: expected a list like"},
         {"blocks = [[9, 8]]", "", "job.toml:1: blocks: .*ends before it starts"},
         {"blocks = [[0, 4096]]", "", "job.toml:1: blocks: last block 4096 is out of range"},
+        {"blocks = []", "", "job.toml:1: blocks selects no block"},
         {"read_to = 'no/back.bin'", "", "job.toml:1: read_to: cannot write .*no/back.bin"},
         {"read_to = 'job.toml'", "", "job.toml:1: read_to: .*already in use as the job file"},
         {"image = 'image.bin'\nread_to = './image.bin'", "",
