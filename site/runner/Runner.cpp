@@ -9,6 +9,7 @@
 #include "site/runner/Signals.h"
 
 #include <bit>
+#include <set>
 
 namespace site {
 namespace {
@@ -51,6 +52,7 @@ public:
     {
         Firmware& firmware = m_site.firmware;
         firmware.settings = m_job.settings;
+        firmware.on_setting_asked = [this](std::string_view name) { m_asked.emplace(name); };
         firmware.Select(m_job.blocks);
         firmware.stop_button = SignalGuard::Interrupted;
         firmware.on_event = [&log](std::string_view entry) { log.Line(entry); };
@@ -66,7 +68,7 @@ public:
         const JobResult result = m_site.Result();
         if (result.error)
             m_log.Line(ToString(*result.error));
-        NoteUnusedSettings();
+        NoteUnusedSettings(result);
         SaveFiles();
         m_log.Progress("");
 
@@ -124,11 +126,19 @@ private:
             part.MarkBad(block);
     }
 
-    // The module passes over a misspelt name, or a number in quotes, without a word.
-    void NoteUnusedSettings()
+    // The module passes over a misspelt name, or a number in quotes, without a word. An error or
+    // a stop leaves no socket passed, as do sockets that all fail, and each may end the job before
+    // the module comes to a setting that it would have read.
+    void NoteUnusedSettings(const JobResult& result)
     {
+        const bool ended_early = result.Passed() == 0;
         for (const auto& [name, setting] : m_job.settings) {
-            if (!m_site.firmware.settings_found.contains(name))
+            if (m_site.firmware.settings_found.contains(name))
+                continue;
+            if (ended_early && !m_asked.contains(name))
+                Complain(m_log, "note: the module had not read the setting \"" + name +
+                                    "\" when the job ended");
+            else
                 Complain(m_log, "note: the module did not use the setting \"" + name + '"');
         }
     }
@@ -212,6 +222,7 @@ private:
     Site m_site;
     const bool m_strict;
     std::optional<ReplacementFile> m_read_file;
+    std::set<std::string, std::less<>> m_asked; // settings that the module asked for as numbers
     std::vector<Misuse> m_misuses;
     bool m_file_trouble = false;
 };

@@ -255,13 +255,16 @@ TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
     EXPECT_THAT(outcome.err, HasSubstr("did not use the setting \"Verify Level\"\n"));
     EXPECT_THAT(outcome.err, Not(HasSubstr("Bad block handling type")));
 
-    // Where the misspelling ends the job, the note says why.
+    // Where the misspelling ends the job, the note says why. The job ended before the module came
+    // to the other setting.
     EXPECT_THAT(Run("operations = ['idcheck']\n[settings]\n'Bad block handling type' = '1'\n"
-                    "[socket.1]\n"),
+                    "'Verify Level' = 100\n[socket.1]\n"),
                 FieldsAre(3, "socket 1: incomplete\n",
-                          EndsWith("Missing parameter: Bad block handling type\nnandsite: note: "
-                                   "the module did not use the setting \"Bad block handling "
-                                   "type\"\n")));
+                          EndsWith("Missing parameter: Bad block handling type\n"
+                                   "nandsite: note: the module did not use the setting \"Bad "
+                                   "block handling type\"\n"
+                                   "nandsite: note: the module had not read the setting \"Verify "
+                                   "Level\" when the job ended\n")));
 }
 
 // Another job holds a dump of this one: it writes nothing, not even the files that are free.
