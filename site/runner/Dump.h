@@ -2,13 +2,12 @@
 #pragma once
 
 #include "site/nand/NandPart.h"
-
-#include <filesystem>
+#include "site/runner/Files.h"
 
 namespace site {
 
 // Both throw JobError. A failed save leaves the old dump as it was.
-void LoadDump(const std::filesystem::path& path, NandPart& part);
-void SaveDump(const NandPart& part, const std::filesystem::path& path);
+void LoadDump(const OutputFile& dump, NandPart& part);
+void SaveDump(const NandPart& part, OutputFile& dump);
 
 } // namespace site

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace site {
 namespace {
+
+// Not blocking, so that a FIFO cannot stall the job before it is seen not to be a regular file.
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 
 [[noreturn]] void CannotRead(const fs::path& path, const char* reason = std::strerror(errno))
 {
@@ -25,71 +30,116 @@ namespace {
     throw JobError("cannot write " + path.string() + ": " + reason);
 }
 
+// The path with every link that leads somewhere followed; a link that leads nowhere is left.
 fs::path Resolve(const fs::path& path)
 {
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
     if (error)
         CannotWrite(path, error.message().c_str());
-    // The new file would take the link's place.
-    if (fs::is_symlink(resolved, error))
-        CannotWrite(path, "a link to a file that does not exist");
     return resolved;
 }
 
 // Those of the file that is replaced, or else what any new file gets.
-mode_t PermissionsFor(const fs::path& path)
+mode_t PermissionsFor(int folder, const std::string& name)
 {
     constexpr mode_t READ_WRITE_FOR_ALL = 0666;
 
     struct stat status {};
-    if (stat(path.c_str(), &status) == 0)
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return status.st_mode & ACCESSPERMS;
     const mode_t mask = umask(0);
     umask(mask);
     return READ_WRITE_FOR_ALL & ~mask;
 }
 
-// Whether the open file still bears the name.
-bool Names(const std::string& name, int file)
+// A rename may replace a file in a folder with the sticky bit only for the owner of one of them.
+bool MayReplace(const struct stat& folder, const struct stat& file)
 {
-    struct stat named {};
-    struct stat open_file {};
-    return lstat(name.c_str(), &named) == 0 && fstat(file, &open_file) == 0 &&
-           named.st_dev == open_file.st_dev && named.st_ino == open_file.st_ino;
+    const uid_t user = geteuid();
+    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == folder.st_uid ||
+           user == file.st_uid;
 }
 
-bool IsEmpty(int file)
+// The name of the hold on a file, in the abstract socket namespace: a leading zero byte, then a
+// text. A file's name may be longer than such a name, so it is given by a hash; two names with one
+// hash would only keep their jobs from running at once.
+std::string HoldName(const struct stat& folder, const std::string& name)
 {
-    struct stat status {};
-    return fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+    constexpr uint64_t FNV_OFFSET_BASIS = 0xCBF29CE484222325;
+    constexpr uint64_t FNV_PRIME = 0x100000001B3;
+
+    uint64_t hash = FNV_OFFSET_BASIS;
+    for (const unsigned char byte : name)
+        hash = (hash ^ byte) * FNV_PRIME;
+    char text[80];
+    std::snprintf(text, sizeof text, "nandsite %llx %llx %016llx",
+                  static_cast<unsigned long long>(folder.st_dev),
+                  static_cast<unsigned long long>(folder.st_ino),
+                  static_cast<unsigned long long>(hash));
+    return std::string(1, '\0') + text;
+}
+
+// The socket's address is the hold: the kernel gives it to one socket at a time, and takes it back
+// when the socket is closed.
+Descriptor Hold(const std::string& hold_name, const fs::path& path)
+{
+    Descriptor hold(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!hold.IsOpen())
+        CannotWrite(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::ranges::copy(hold_name, address.sun_path);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + hold_name.size());
+    if (bind(hold.Number(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        if (errno == EADDRINUSE)
+            throw JobError(path.string() + " is in use by another job");
+        CannotWrite(path);
+    }
+    return hold;
 }
 
 } // namespace
 
-FileImage::FileImage(fs::path path) : m_path(std::move(path))
+Descriptor::~Descriptor()
+{
+    if (IsOpen())
+        close(m_number);
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (IsOpen())
+            close(m_number);
+        m_number = std::exchange(other.m_number, -1);
+    }
+    return *this;
+}
+
+FileImage::FileImage(fs::path path) : FileImage(AT_FDCWD, path, path, READ_FLAGS) {}
+
+// A name that was resolved must not have become a link since.
+FileImage::FileImage(int folder, const std::string& name, fs::path shown)
+    : FileImage(folder, name, std::move(shown), READ_FLAGS | O_NOFOLLOW)
+{}
+
+FileImage::FileImage(int folder, const std::string& name, fs::path shown, int flags)
+    : m_path(std::move(shown)), m_file(openat(folder, name.c_str(), flags))
 {
     struct stat status {};
-    if (stat(m_path.c_str(), &status) != 0)
+    if (!m_file.IsOpen() || fstat(m_file.Number(), &status) != 0)
         CannotRead(m_path);
     if (!S_ISREG(status.st_mode))
         CannotRead(m_path, "not a regular file");
     m_size = status.st_size;
-    m_file = open(m_path.c_str(), O_RDONLY);
-    if (m_file < 0)
-        CannotRead(m_path);
-}
-
-FileImage::~FileImage()
-{
-    close(m_file);
 }
 
 void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 {
     while (!out.empty() && offset < m_size) {
         const ssize_t got =
-            pread(m_file, out.data(), std::min<uint64_t>(out.size(), m_size - offset),
+            pread(m_file.Number(), out.data(), std::min<uint64_t>(out.size(), m_size - offset),
                   static_cast<off_t>(offset));
         if (got < 0)
             CannotRead(m_path);
@@ -101,22 +151,69 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
     std::fill(out.begin(), out.end(), BLANK_BYTE);
 }
 
-ReplacementFile::ReplacementFile(const fs::path& path)
-    : m_path(path), m_target(Resolve(path)), m_temporary(m_target.string() + ".XXXXXX"),
-      m_file(mkstemp(m_temporary.data()))
+OutputFile::OutputFile(const fs::path& path)
+    : m_path(path), m_resolved(Resolve(path)), m_name(m_resolved.filename())
 {
-    if (m_file < 0)
+    if (m_name.empty())
+        CannotWrite(m_path, "expected the name of a file");
+    if (m_name.ends_with(SAVING_SUFFIX))
+        CannotWrite(m_path, "a name that ends in \".saving\" is kept for a file being saved");
+    m_folder = Descriptor(open(m_resolved.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat folder {};
+    if (!m_folder.IsOpen() || fstat(m_folder.Number(), &folder) != 0)
         CannotWrite(m_path);
+    m_hold = Hold(HoldName(folder, m_name), m_path);
+
+    // What could keep the file from being replaced at the end of the job.
+    struct stat file {};
+    if (fstatat(m_folder.Number(), m_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            CannotWrite(m_path);
+        return;
+    }
+    // A link that resolving left in place leads nowhere; the new file would take its place.
+    if (S_ISLNK(file.st_mode))
+        CannotWrite(m_path, "a link to a file that does not exist");
+    if (!S_ISREG(file.st_mode))
+        CannotWrite(m_path, "not a regular file");
+    if (faccessat(m_folder.Number(), m_name.c_str(), W_OK, 0) != 0)
+        CannotWrite(m_path);
+    if (!MayReplace(folder, file))
+        CannotWrite(m_path, "another user's file, in a folder where only its owner may replace it");
 }
 
-ReplacementFile::~ReplacementFile()
+OutputFile::~OutputFile()
 {
-    close(m_file);
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
+    if (m_replacement.IsOpen())
+        unlinkat(m_folder.Number(), Replacement().c_str(), 0);
 }
 
-void ReplacementFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
+bool OutputFile::Exists() const
+{
+    struct stat file {};
+    return fstatat(m_folder.Number(), m_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+FileImage OutputFile::Contents() const
+{
+    return FileImage(m_folder.Number(), m_name, m_path);
+}
+
+// While this job holds the file no other job writes the replacement's name, so whatever bears it
+// is what a job that was killed left.
+void OutputFile::BeginReplacement()
+{
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr mode_t OWNER_ONLY = 0600;
+
+    unlinkat(m_folder.Number(), Replacement().c_str(), 0);
+    m_replacement = Descriptor(openat(m_folder.Number(), Replacement().c_str(), FLAGS, OWNER_ONLY));
+    if (!m_replacement.IsOpen())
+        CannotWrite(m_resolved.parent_path() / Replacement());
+    m_size = 0;
+}
+
+void OutputFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
 {
     constexpr uint64_t GAP_PIECE_BYTES = 1 << 20;
 
@@ -128,10 +225,11 @@ void ReplacementFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
     Append(bytes);
 }
 
-void ReplacementFile::Append(std::span<const uint8_t> bytes)
+void OutputFile::Append(std::span<const uint8_t> bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t written = write(m_file, bytes.data(), bytes.size());
+        const ssize_t written =
+            pwrite(m_replacement.Number(), bytes.data(), bytes.size(), static_cast<off_t>(m_size));
         if (written < 0)
             CannotWrite(m_path);
         bytes = bytes.subspan(written);
@@ -139,68 +237,21 @@ void ReplacementFile::Append(std::span<const uint8_t> bytes)
     }
 }
 
-void ReplacementFile::Commit()
+void OutputFile::Restart()
 {
-    if (fchmod(m_file, PermissionsFor(m_target)) != 0 || fsync(m_file) != 0 ||
-        rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    if (ftruncate(m_replacement.Number(), 0) != 0)
         CannotWrite(m_path);
-    m_temporary.clear();
+    m_size = 0;
 }
 
-FileLock::FileLock(const fs::path& path) : m_companion(Resolve(path).string() + ".lock")
+void OutputFile::Commit()
 {
-    constexpr int ATTEMPTS = 100;
-    constexpr int FLAGS = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-    constexpr mode_t READ_WRITE_FOR_ALL = 0666;
-
-    const auto in_use = [&] { return JobError(path.string() + " is in use by another job"); };
-    // The job that holds the lock may remove the companion while this one opens it. Its lock is
-    // then taken on a file that no longer bears the name, and is taken again on the new one.
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        m_file = open(m_companion.c_str(), FLAGS | O_CREAT, READ_WRITE_FOR_ALL);
-        if (m_file < 0)
-            CannotWrite(m_companion);
-        if (flock(m_file, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            close(m_file);
-            if (error == EWOULDBLOCK)
-                throw in_use();
-            CannotWrite(m_companion, std::strerror(error));
-        }
-        if (Names(m_companion, m_file))
-            return;
-        close(m_file);
-        m_file = -1;
-    }
-    throw in_use();
-}
-
-// The companion goes while the lock is still held, so that no job can take a lock on it that is
-// not the only one. One that is not empty is no companion, but a file of the user's.
-FileLock::~FileLock()
-{
-    if (m_file < 0)
-        return;
-    if (IsEmpty(m_file) && Names(m_companion, m_file))
-        unlink(m_companion.c_str());
-    close(m_file);
-}
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : m_companion(std::move(other.m_companion)), m_file(std::exchange(other.m_file, -1))
-{}
-
-void ReplacementFile::CheckPlace(const fs::path& path)
-{
-    const fs::path target = Resolve(path);
-    if (access((target.parent_path() / ".").c_str(), W_OK) != 0)
-        CannotWrite(path);
-    if (!fs::exists(target))
-        return;
-    if (!fs::is_regular_file(target))
-        CannotWrite(path, "not a regular file");
-    if (access(target.c_str(), W_OK) != 0)
-        CannotWrite(path);
+    const int replacement = m_replacement.Number();
+    if (fchmod(replacement, PermissionsFor(m_folder.Number(), m_name)) != 0 ||
+        fsync(replacement) != 0 ||
+        renameat(m_folder.Number(), Replacement().c_str(), m_folder.Number(), m_name.c_str()) != 0)
+        CannotWrite(m_path);
+    m_replacement = Descriptor();
 }
 
 } // namespace site

@@ -163,51 +163,62 @@ private:
     std::string m_key;
 };
 
-// Hands out the job's paths, once it has made sure that the files can serve.
+// Hands out the job's paths: the image once it has made sure that it can serve, and each file that
+// the job writes with where it is named.
 class FileChecker {
 public:
-    explicit FileChecker(const fs::path& job_file) : m_users{{job_file, "the job file"}} {}
+    explicit FileChecker(const fs::path& job_file) : m_users{{Resolved(job_file), "the job file"}}
+    {}
 
-    fs::path Input(const Value& value) { return Checked(value, CheckFitsThePart); }
-    fs::path Output(const Value& value) { return Checked(value, ReplacementFile::CheckPlace); }
-
-    fs::path Dump(const Value& value)
+    fs::path Input(const Value& value)
     {
-        return Checked(value, [](const fs::path& path) {
-            ReplacementFile::CheckPlace(path);
-            if (fs::exists(path))
-                CheckFitsThePart(path);
-        });
-    }
-
-private:
-    static void CheckFitsThePart(const fs::path& path)
-    {
-        if (FileImage(path).Size() > PART_BYTES) {
-            throw JobError(path.string() + " is larger than the part (" +
-                           std::to_string(PART_BYTES) + " bytes)");
-        }
-    }
-
-    fs::path Checked(const Value& value, void (*check)(const fs::path&))
-    {
-        const fs::path path = value.Path();
+        const fs::path path = Named(value);
         try {
-            check(path);
-        } catch (const std::runtime_error& error) {
+            if (FileImage(path).Size() > PART_BYTES) {
+                throw JobError(path.string() + " is larger than the part (" +
+                               std::to_string(PART_BYTES) + " bytes)");
+            }
+        } catch (const JobError& error) {
             value.Reject(error.what());
         }
-        // One use would overwrite the other.
-        for (const auto& [other, user] : m_users) {
-            if (fs::weakly_canonical(fs::absolute(other)) ==
-                fs::weakly_canonical(fs::absolute(path)))
-                value.Reject(path.string() + " is already in use as " + user);
-        }
-        m_users.emplace_back(path, value.Key());
         return path;
     }
 
-    std::vector<std::pair<fs::path, std::string>> m_users;
+    fs::path Output(const Value& value)
+    {
+        const fs::path path = Named(value);
+        m_written[path] = value.Where();
+        return path;
+    }
+
+    std::map<fs::path, std::string> Written() const { return m_written; }
+
+private:
+    fs::path Named(const Value& value)
+    {
+        const fs::path path = value.Path();
+        const fs::path resolved = Resolved(path);
+        if (resolved.empty())
+            value.Reject(path.string() + ": " + m_error.message());
+        // One use would overwrite the other.
+        for (const auto& [other, user] : m_users) {
+            if (other == resolved)
+                value.Reject(path.string() + " is already in use as " + user);
+        }
+        m_users.emplace_back(resolved, value.Key());
+        return path;
+    }
+
+    // Empty where the path cannot be resolved, such as where a name is too long.
+    fs::path Resolved(const fs::path& path)
+    {
+        const fs::path absolute = fs::absolute(path, m_error);
+        return m_error ? fs::path() : fs::weakly_canonical(absolute, m_error);
+    }
+
+    std::error_code m_error;
+    std::vector<std::pair<fs::path, std::string>> m_users; // resolved
+    std::map<fs::path, std::string> m_written;
 };
 
 toml::table Parse(const fs::path& path)
@@ -291,7 +302,7 @@ SocketPlan ReadSocket(const Value& table, FileChecker& files)
     SocketPlan socket;
     for (const auto& [key, value] : table.Entries()) {
         if (key == "file")
-            socket.file = files.Dump(value);
+            socket.file = files.Output(value);
         else if (key == "bad_blocks")
             socket.bad_blocks = value.Numbers(BLOCK);
         else if (key == "id")
@@ -361,8 +372,11 @@ JobFile ReadJobFile(const fs::path& path)
     if (job.sockets.empty())
         throw missing("socket: missing; a table such as [socket.1] puts a part in");
 
-    if (!Does(job, Operation::Read))
+    job.written = files.Written();
+    if (!Does(job, Operation::Read)) {
+        job.written.erase(job.read_to);
         job.read_to.clear();
+    }
     return job;
 }
 

@@ -29,9 +29,14 @@ struct JobFile {
     std::filesystem::path read_to; // empty unless the job reads
     Settings settings;
     std::map<uint32_t, SocketPlan> sockets; // by number
+
+    // The files that the job writes, with where the job file names each, as
+    // "job.toml:5: socket.1.file".
+    std::map<std::filesystem::path, std::string> written;
 };
 
-// Checks all that can be known before the job runs, the files that it names too. Throws JobError.
+// Checks all that can be known before the job runs without touching a file: the files that it
+// writes are checked when they are taken. Throws JobError.
 JobFile ReadJobFile(const std::filesystem::path& path);
 
 // As the job file spells it.

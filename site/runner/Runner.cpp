@@ -44,10 +44,20 @@ void Complain(Log& log, std::string_view text)
     log.Line("nandsite: " + Printable(text));
 }
 
+// What goes wrong with a file is told with where the job file names it.
+void NamedAt(const std::string& where, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const JobError& error) {
+        throw JobError(where + ": " + error.what());
+    }
+}
+
 class JobRun {
 public:
     JobRun(JobFile job, Log& log, bool show_console, bool strict)
-        : m_job(std::move(job)), m_locks(LockFiles(m_job)), m_log(log),
+        : m_job(std::move(job)), m_files(TakeFiles(m_job)), m_log(log),
           m_site(Configure(show_console)), m_strict(strict)
     {
         Firmware& firmware = m_site.firmware;
@@ -83,18 +93,22 @@ public:
     }
 
 private:
-    // Before the job touches any of them, so that another job that writes one is refused at once
-    // instead of having its results replaced, or the sockets' dumps split between the two.
-    static std::vector<FileLock> LockFiles(const JobFile& job)
+    // All are held before any is touched, so that a job that another one holds a file of is
+    // refused at once instead of having its results replaced, or the sockets' dumps split between
+    // the two. Then each is begun where it will be written, before the first operation, so that
+    // a job whose results could not be saved does not run.
+    static std::map<std::filesystem::path, OutputFile> TakeFiles(const JobFile& job)
     {
-        std::vector<FileLock> locks;
-        for (const auto& [number, socket] : job.sockets) {
-            if (!socket.file.empty())
-                locks.emplace_back(socket.file);
+        std::map<std::filesystem::path, OutputFile> files;
+        for (const auto& named : job.written) {
+            const std::filesystem::path& path = named.first;
+            NamedAt(named.second, [&] { files.emplace(path, OutputFile(path)); });
         }
-        if (!job.read_to.empty())
-            locks.emplace_back(job.read_to);
-        return locks;
+        for (auto& taken : files) {
+            OutputFile& file = taken.second;
+            NamedAt(job.written.at(taken.first), [&] { file.BeginReplacement(); });
+        }
+        return files;
     }
 
     SiteConfig Configure(bool show_console)
@@ -120,8 +134,9 @@ private:
     void InsertPart(uint32_t index, const SocketPlan& socket)
     {
         NandPart& part = m_site.Insert(index, socket.part);
-        if (std::filesystem::exists(socket.file))
-            LoadDump(socket.file, part);
+        if (!socket.file.empty() && m_files.at(socket.file).Exists())
+            NamedAt(m_job.written.at(socket.file),
+                    [&] { LoadDump(m_files.at(socket.file), part); });
         for (const uint32_t block : socket.bad_blocks)
             part.MarkBad(block);
     }
@@ -144,11 +159,12 @@ private:
     }
 
     // Only the job's last read counts: the file starts anew when the windows do.
-    ReplacementFile& ReadFile(uint64_t next_offset)
+    OutputFile& ReadFile(uint64_t next_offset)
     {
-        if (!m_read_file || next_offset < m_read_file->Size())
-            m_read_file.emplace(m_job.read_to);
-        return *m_read_file;
+        OutputFile& file = m_files.at(m_job.read_to);
+        if (next_offset < file.Size())
+            file.Restart();
+        return file;
     }
 
     // A file that cannot be written is no reason to lose the others.
@@ -158,12 +174,10 @@ private:
         for (const auto& [number, socket] : m_job.sockets) {
             const NandPart& part = m_site.Part(SocketIndex(number));
             if (const auto& file = socket.file; !file.empty())
-                Attempt([&] { SaveDump(part, file); });
+                Attempt([&] { SaveDump(part, m_files.at(file)); });
         }
         if (!m_job.read_to.empty())
             Attempt([&] { SaveRead(); });
-        // Were standard output closed, this file would have its descriptor and get the verdicts.
-        m_read_file.reset();
     }
 
     void ListMisuses()
@@ -182,7 +196,7 @@ private:
         if (!source)
             return Complain(m_log,
                             "no complete read: " + m_job.read_to.string() + " is not written");
-        ReadFile(PART_BYTES).Commit();
+        m_files.at(m_job.read_to).Commit();
         m_log.Line("Read socket " + std::to_string(SocketNumber(*source)) + " into " +
                    Printable(m_job.read_to.string()));
     }
@@ -217,11 +231,10 @@ private:
     }
 
     const JobFile m_job;
-    const std::vector<FileLock> m_locks; // the last to go
+    std::map<std::filesystem::path, OutputFile> m_files; // by the job's path; the last to go
     Log& m_log;
     Site m_site;
     const bool m_strict;
-    std::optional<ReplacementFile> m_read_file;
     std::set<std::string, std::less<>> m_asked; // settings that the module asked for as numbers
     std::vector<Misuse> m_misuses;
     bool m_file_trouble = false;

@@ -7,10 +7,47 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+constexpr size_t PAGE = 2112;
+constexpr size_t BLOCK = 64 * PAGE;
+
+// A job that programs the image into its sockets with scheme 1.
+inline const std::string IMAGE = "image = 'image.bin'\nblocks = [[0, 3]]\n";
+inline const std::string SKIP = "[settings]\n'Bad block handling type' = 1\n";
+
+// Each page holds the letter in its main bytes, and its spare bytes are erased.
+inline std::string BlockOf(char letter)
+{
+    std::string block(BLOCK, '\xFF');
+    for (size_t page = 0; page < 64; ++page)
+        block.replace(page * PAGE, 2048, 2048, letter);
+    return block;
+}
+
+// Does something when it is first shown a text, such as the progress line "\r\x1B[Kprogram".
+class Cue : public std::stringbuf {
+public:
+    Cue(std::string cue, std::function<void()> act) : m_cue(std::move(cue)), m_act(std::move(act))
+    {}
+
+private:
+    std::streamsize xsputn(const char* text, std::streamsize length) override
+    {
+        if (m_act && std::string_view(text, length).find(m_cue) != std::string_view::npos)
+            std::exchange(m_act, nullptr)();
+        return std::stringbuf::xsputn(text, length);
+    }
+
+    std::string m_cue;
+    std::function<void()> m_act;
+};
 
 class RunnerTest : public testing::Test {
 protected:
@@ -43,13 +80,20 @@ protected:
         return (std::ostringstream() << std::ifstream(folder / name).rdbuf()).str();
     }
 
-    // The names and sizes of the files but the job's.
+    // Without printing a megabyte if it does not.
+    bool FileHolds(const std::string& name, const std::string& contents) const
+    {
+        return ReadFile(name) == contents;
+    }
+
+    // The names and sizes of the files but the jobs'.
     std::map<std::string, uintmax_t> Files() const
     {
         std::map<std::string, uintmax_t> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            files[entry.path().filename()] = entry.file_size();
-        files.erase("job.toml");
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".toml")
+                files[entry.path().filename()] = entry.file_size();
+        }
         return files;
     }
 
@@ -67,8 +111,31 @@ protected:
         return {status, out.str(), err.str()};
     }
 
+    // On a terminal, which is shown the progress, that acts on its cue.
+    static Outcome RunOnCue(const std::vector<std::string>& arguments, const std::string& cue,
+                            std::function<void()> act)
+    {
+        Cue terminal(cue, std::move(act));
+        std::ostream err(&terminal);
+        std::ostringstream out;
+        const int status = site::RunNandsite(arguments, out, err, true);
+        return {status, out.str(), terminal.str()};
+    }
+
     // Strict: whatever the site holds against the module fails the job.
     Outcome Run(const std::string& job) const { return RunWith({"--strict", JobPath(job)}); }
+
+    // Runs the step in a process of its own, which ends with the status that the step answers;
+    // answers what waitpid tells of its end.
+    static int InChild(const std::function<int()>& step)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(step());
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
 
     std::filesystem::path folder;
 };

@@ -44,7 +44,8 @@ TEST_F(BadInput, JobFiles)
         {"blocks = [[9, 8]]", "", "job.toml:1: blocks: .*ends before it starts"},
         {"blocks = [[0, 4096]]", "", "job.toml:1: blocks: last block 4096 is out of range"},
         {"blocks = []", "", "job.toml:1: blocks selects no block"},
-        {"read_to = 'no/back.bin'", "", "job.toml:1: read_to: cannot write .*no/back.bin"},
+        {"operations = ['read']\nread_to = 'no/back.bin'", "",
+         "job.toml:2: read_to: cannot write .*no/back.bin: No such file"},
         {"read_to = 'job.toml'", "", "job.toml:1: read_to: .*already in use as the job file"},
         {"image = 'image.bin'\nread_to = './image.bin'", "",
          "job.toml:2: read_to: .*in use as image"},
@@ -55,7 +56,11 @@ TEST_F(BadInput, JobFiles)
         {"", "[settings]\nx = true", "job.toml:5: settings.x: expected a whole number"},
         {"", "[socket.5]", "job.toml:4: socket.5: \"5\" is not one of 1, 2, 3, 4"},
         {"", "[socket.1]\nbad = [1]", "job.toml:5: socket.1.bad: unknown key"},
-        {"", "[socket.1]\nfile = 'huge.bin'", "job.toml:5: socket.1.file: .*larger than the part"},
+        {"operations = ['idcheck']", "[socket.1]\nfile = 'huge.bin'",
+         "job.toml:5: socket.1.file: .*huge.bin is larger than the part"},
+        {"operations = ['idcheck']", "[socket.1]\nfile = 'old.nand.saving'",
+         "job.toml:5: socket.1.file: cannot write .*old.nand.saving: a name that ends in "
+         "\".saving\" is kept"},
         {"", "[socket.1]\nfile = 'new.nand'", "socket.4.file: .*already in use as socket.1.file"},
         {"", "bad_blocks = [\n1,\n4096]", "job.toml:6: socket.4.bad_blocks: block 4096 is out"},
         {"", "id = [1]", "job.toml:4: socket.4.id: expected at least"},
@@ -82,7 +87,8 @@ TEST_F(BadInput, JobFiles)
     ExpectRefused(Run("image = 'image.bin'"), "job.toml: socket: missing");
 
     std::filesystem::create_symlink("absent.bin", folder / "link.bin");
-    ExpectRefused(Run("read_to = 'link.bin'"), "job.toml:1: read_to: .*a link to a file that");
+    ExpectRefused(Run("operations = ['read']\nread_to = 'link.bin'\n[socket.1]"),
+                  "job.toml:2: read_to: .*a link to a file that does not exist");
 
     std::string deep_key = "a";
     for (int depth = 0; depth < 200'000; ++depth)

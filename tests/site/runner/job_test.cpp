@@ -13,31 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t PAGE = 2112;
-constexpr size_t BLOCK = 64 * PAGE;
-
-const std::string IMAGE = "image = 'image.bin'\nblocks = [[0, 3]]\n";
-const std::string SKIP = "[settings]\n'Bad block handling type' = 1\n";
 const std::string ERASED_BLOCK(BLOCK, '\xFF');
 const std::string BAD_BLOCK = std::string(2 * PAGE, '\0') + ERASED_BLOCK.substr(2 * PAGE);
-
-std::string BlockOf(char letter)
-{
-    std::string block = ERASED_BLOCK;
-    for (size_t page = 0; page < 64; ++page)
-        block.replace(page * PAGE, 2048, 2048, letter);
-    return block;
-}
 
 class Job : public RunnerTest {
 protected:
     Job() { WriteFile("image.bin", BlockOf('a') + BlockOf('b')); }
-
-    // Without printing a megabyte if it does not.
-    bool FileHolds(const std::string& name, const std::string& contents) const
-    {
-        return ReadFile(name) == contents;
-    }
 };
 
 TEST_F(Job, ADumpHoldsThePartAndALaterJobReadsTheImageFromIt)
@@ -267,45 +248,6 @@ TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
                                    "Level\" when the job ended\n")));
 }
 
-// Another job holds a dump of this one: it writes nothing, not even the files that are free.
-TEST_F(Job, AJobIsRefusedAtOnceWhileAnotherHoldsOneOfItsFiles)
-{
-    WriteFile("two.nand", BlockOf('x'));
-    const std::string job = JobPath(IMAGE + SKIP +
-                                    "[socket.1]\nfile = 'one.nand'\n"
-                                    "[socket.2]\nfile = 'two.nand'\n");
-    const int other_job = open((folder / "two.nand.lock").c_str(), O_RDONLY | O_CREAT, 0600);
-    ASSERT_EQ(flock(other_job, LOCK_EX | LOCK_NB), 0);
-
-    const Outcome refused = RunWith({"--strict", job});
-    close(other_job);
-
-    const auto in_use = MatchesRegex("nandsite: .*two.nand is in use by another job\n");
-    EXPECT_THAT(refused, FieldsAre(2, "", in_use));
-    EXPECT_TRUE(FileHolds("two.nand", BlockOf('x')));
-    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("two.nand"), Key("two.nand.lock")));
-
-    // The lock went with the job that held it; what it left of it stops no one, and goes.
-    EXPECT_THAT(RunWith({"--strict", job}), FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
-    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand"), Key("two.nand")));
-}
-
-// Presses Ctrl-C when it is shown a text.
-class Impatient : public std::stringbuf {
-public:
-    explicit Impatient(std::string cue) : m_cue(std::move(cue)) {}
-
-private:
-    std::streamsize xsputn(const char* text, std::streamsize length) override
-    {
-        if (std::string_view(text, length).find(m_cue) != std::string_view::npos)
-            std::raise(SIGINT);
-        return std::stringbuf::xsputn(text, length);
-    }
-
-    std::string m_cue;
-};
-
 TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
 {
     std::string image = BlockOf('a');
@@ -313,16 +255,15 @@ TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
     WriteFile("image.bin", image + BlockOf('b'));
     const std::string job = JobPath("image = 'image.bin'\nblocks = [[0, 0], [16, 16]]\n" + SKIP +
                                     "[socket.1]\nfile = 'one.nand'\n");
-    Impatient terminal("program: block 16");
-    std::ostream err(&terminal);
-    std::ostringstream out;
 
-    EXPECT_EQ(site::RunNandsite({"--console", "--strict", job}, out, err, true), 130);
+    const Outcome outcome =
+        RunOnCue({"--console", "--strict", job}, "program: block 16", [] { std::raise(SIGINT); });
 
-    EXPECT_EQ(out.str(), "socket 1: incomplete\n");
-    EXPECT_THAT(terminal.str(), AllOf(HasSubstr("StdNand::PowerDown()\n"),
-                                      HasSubstr("nandsite: the job was interrupted\n")));
+    EXPECT_THAT(outcome, FieldsAre(130, "socket 1: incomplete\n",
+                                   AllOf(HasSubstr("StdNand::PowerDown()\n"),
+                                         HasSubstr("nandsite: the job was interrupted\n"))));
     EXPECT_TRUE(FileHolds("one.nand", BlockOf('a')));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand")));
 }
 
 } // namespace
