@@ -29,7 +29,8 @@ protected:
 };
 
 // Another job holds a dump of this one, by a link to it: this one writes nothing, not even the
-// files that are free. A file that bears the name that a lock once had is a dump like any other.
+// files that are free. A dump named like a lock file beside the held one, two.nand.lock, is a dump
+// like any other, and its save takes nothing from the hold.
 TEST_F(JobFiles, AJobIsRefusedAtOnceWhileAnotherHoldsOneOfItsFiles)
 {
     WriteFile("two.nand", BlockOf('x'));
@@ -67,7 +68,7 @@ TEST_F(JobFiles, NothingAtOrBesideADumpStallsAJob)
         std::function<void(const fs::path& dump)> lay;
         const char* refusal; // empty where the job passes
     } CASES[] = {
-        {"a FIFO where a lock used to be",
+        {"a FIFO named like a lock file beside the dump",
          [](const fs::path& dump) { mkfifo((dump.string() + ".lock").c_str(), 0600); }, ""},
         {"what a job that was killed while saving left",
          [](const fs::path& dump) { std::ofstream(dump.string() + ".saving") << BlockOf('x'); },
