@@ -175,6 +175,32 @@ std::string WithoutAnonymousNamespaces(std::string name)
     }
 }
 
+namespace {
+
+// "void A<int>::F<B>" without its return type and template arguments: "A::F". Brackets within
+// parentheses or braces, as in the name of a lambda, stay.
+std::string WithoutTypes(const std::string& name)
+{
+    std::string plain;
+    int angles = 0;
+    int others = 0;
+    for (const char each : name) {
+        if (others == 0 && each == '<')
+            ++angles;
+        else if (others == 0 && each == '>')
+            --angles;
+        else if (angles == 0 && each == ' ' && others == 0)
+            plain.clear(); // what came before is the return type
+        else if (angles == 0) {
+            others += each == '(' || each == '{' ? 1 : each == ')' || each == '}' ? -1 : 0;
+            plain += each;
+        }
+    }
+    return plain;
+}
+
+} // namespace
+
 std::string FunctionNameOf(std::string_view symbol)
 {
     std::string name(symbol);
@@ -182,17 +208,19 @@ std::string FunctionNameOf(std::string_view symbol)
         name.erase(clone);
     name = WithoutAnonymousNamespaces(name);
     // The parameters are the last parenthesis at depth 0, before the qualifiers ("const", "&").
-    const size_t close = name.rfind(')');
-    if (close == name.npos)
-        return name; // a function without a demangled signature, such as one of C
-    int depth = 0;
-    for (size_t at = close + 1; at-- > 0;) {
-        if (name[at] == ')')
-            ++depth;
-        else if (name[at] == '(' && --depth == 0)
-            return name.substr(0, at);
+    if (const size_t close = name.rfind(')'); close != name.npos) {
+        int depth = 0;
+        for (size_t at = close + 1; at-- > 0;) {
+            if (name[at] == ')') {
+                ++depth;
+            } else if (name[at] == '(' && --depth == 0) {
+                name.erase(at);
+                break;
+            }
+        }
     }
-    return name;
+    // An operator's name may hold a bracket or a space of its own: "operator<", "operator bool".
+    return name.find("operator") == name.npos ? WithoutTypes(name) : name;
 }
 
 bool IsFunctionAsked(std::string_view function, std::string_view asked)

@@ -50,7 +50,9 @@ private:
 std::string WithoutAnonymousNamespaces(std::string name);
 
 // The qualified name of a function, from its demangled symbol: "BBMgr_Skip::NumBlocksProgGet" of
-// "BBMgr_Skip::NumBlocksProgGet() const", with no "(anonymous namespace)::" and no " [clone .x]".
+// "BBMgr_Skip::NumBlocksProgGet() const", with no "(anonymous namespace)::", no " [clone .x]",
+// and no return type or template arguments: "FdmScheme::Generate" of
+// "void FdmScheme::Generate<F>(F)".
 std::string FunctionNameOf(std::string_view symbol);
 
 // Whether the function is the one asked for: the same qualified name, or one that ends in "::" and

@@ -82,6 +82,18 @@ TEST(FunctionTrace, NameOfASymbol)
         {"BlockMap::Each(void (*)(unsigned int), int) const", "BlockMap::Each"},
         {"Table::operator()(int) const", "Table::operator()"},
         {"Table::operator()() &&", "Table::operator()"},
+        {"BadBlockMgr* ConstructScheme<BBMgr_Skip>(BadBlockMgr::BB_SCHEME_PARAMS*)",
+         "ConstructScheme"},
+        {"void FdmScheme::Generate<Wct::Make(Request const&)::{lambda(std::span<unsigned char, "
+         "18ul>, unsigned int)#1}>(Request const&, Wct::Make(Request const&)::{lambda(std::span<"
+         "unsigned char, 18ul>, unsigned int)#1})",
+         "FdmScheme::Generate"},
+        {"Table<4u, Entry<2u> >::Find(unsigned int) const", "Table::Find"},
+        {"Wct::Make(Request const&)::{lambda(std::span<unsigned char, 18ul>, unsigned int)#1}::"
+         "operator()(std::span<unsigned char, 18ul>, unsigned int) const",
+         "Wct::Make(Request const&)::{lambda(std::span<unsigned char, 18ul>, unsigned int)#1}::"
+         "operator()"},
+        {"Flag::operator bool() const", "Flag::operator bool"},
         {"memcpy", "memcpy"},
     };
     for (const auto& each : cases)
