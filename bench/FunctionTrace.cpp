@@ -49,7 +49,7 @@ public:
         }
     }
 
-    // Every name of the function that starts at the address: two if the linker folded two into one.
+    // Every name of the function that starts at the address: more than one where code was shared.
     const std::vector<std::string>* At(uintptr_t address) const
     {
         const auto entry = m_by_address.find(address);
@@ -87,9 +87,9 @@ void FunctionTrace::Entries::Add(uintptr_t function)
         order.push_back(function);
 }
 
-// The instrumented code calls these at each entry into a function and each return from one.
+// The instrumented code calls these at each entry into a function and at each way out of it, an
+// exception that passes through it included.
 extern "C" {
-// leaving one, also when an exception passes through it.
 __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* function, void*)
 {
     const auto address = reinterpret_cast<uintptr_t>(function);
