@@ -9,6 +9,7 @@
 #include "bench/BuiltScheme.h"
 #include "bench/ModuleHeap.h"
 #include "bench/PinnedRows.h"
+#include "bench/SurveyedJob.h"
 #include "module/bbm/BadBlockMgr.h"
 #include "module/frame/LM_Phapi.h"
 #include "tests/module/schemes/SchemeJob.h"
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
     bool all_passed = true;
     std::vector<std::string> lines;
     for (const SchemeRow& row : AllRows()) {
-        const SchemeJob job(row, {Operation::Erase, Operation::Program, Operation::Verify});
+        const SchemeJob job(row, SURVEYED_OPERATIONS);
         pool.Offer(LM_Phapi::PoolBytesInUse(), row);
         heap.Offer(TakeModuleHeapPeak(), row);
         if (job.Passed() != ALL_SOCKETS) {
