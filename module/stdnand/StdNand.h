@@ -510,6 +510,9 @@ private:
     PageData FetchPage(ImagePageInfo& window, uint32_t block, uint32_t page) const;
     int OpenSequencerPass(int failure);
     int ClosePass(int result, int failure);
+    // In Erase.cpp, for the blocks that the program erases itself.
+    void CheckPagesBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
+                               ENGINE_E engine);
 
     // Runs `step` with the sockets that take nothing of the page suspended. Whatever is pending
     // must have been collected before: a suspended part neither works nor answers.
@@ -547,7 +550,9 @@ private:
 
     // ---- Bad-block marks in the image (ImageMarks.cpp)
 
+    // Unless the last CPU-driven pass found every mark good.
     void CheckMarksOfPage(const PageAt& at, const PageData& content);
+    void CheckImageMarksOfPage(const PageAt& at, const PageData& content);
     void CheckImageBadBlkmark(uint32_t words, const uint8_t* const* data,
                               BadBlockMgr::DATA_MODE_E mode, uint32_t block, uint32_t page,
                               const uint16_t* codes);
