@@ -4,8 +4,8 @@
 // parts and the FPGA must hold nothing against the module: a factory mark that is erased is lost
 // for good.
 //
-// It takes minutes, so it is a program of its own, whose tests only make campaign runs (ctest
-// -L campaign); make test leaves them out.
+// It takes minutes, so it is a program of its own, whose tests only make sweep runs (ctest
+// -L campaign), as CI does; make test leaves them out.
 #include "tests/module/schemes/SchemeJob.h"
 
 #include <algorithm>
