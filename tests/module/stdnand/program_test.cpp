@@ -24,6 +24,15 @@ TestDevice TwoDies()
     return device;
 }
 
+// The scheme's page hook raises for this page of the image.
+void RaiseForPage(ScriptedSite& site, uint32_t block, uint32_t page)
+{
+    site.script.edits.push_back([&site, block, page](Script::Page asked) {
+        if (asked.block == block && asked.page == page)
+            site.firmware.ExceptionThrow(553, 7, "Scheme", "no data for the page\n");
+    });
+}
+
 } // namespace
 
 ON_EACH_ENGINE(Programming);
@@ -339,12 +348,7 @@ TEST(AnErrorInAPass, EndsTheJobOnlyOnceThePageThatRunsIsDone)
          true},
         {"the scheme raises for page 1 of block 2",
          {Engine::Cpu, Engine::Sequencer, Engine::Stream},
-         [](ScriptedSite& site) {
-             site.script.edits.push_back([&site](Script::Page asked) {
-                 if (asked.block == 2 && asked.page == 1)
-                     site.firmware.ExceptionThrow(553, 7, "Scheme", "no data for the page\n");
-             });
-         },
+         [](ScriptedSite& site) { RaiseForPage(site, 2, 1); },
          IsError(553, "no data for the page\n"),
          true},
         {"the stream cannot be read from page 1 of block 2 on",
@@ -418,12 +422,7 @@ TEST(AnOwnBadBlock, KeepsItsMarkWhenAPageOfItIsRefused)
     } CASES[] = {
         {"the scheme raises for page 5",
          {Engine::Cpu, Engine::Sequencer, Engine::Stream},
-         [](ScriptedSite& site) {
-             site.script.edits.push_back([&site](Script::Page asked) {
-                 if (asked.block == 2 && asked.page == 5)
-                     site.firmware.ExceptionThrow(553, 7, "Scheme", "no data for the page\n");
-             });
-         },
+         [](ScriptedSite& site) { RaiseForPage(site, 2, 5); },
          IsError(553, "no data for the page\n")},
         {"the image marks page 1 bad",
          {Engine::Cpu, Engine::Sequencer},
