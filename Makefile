@@ -14,9 +14,9 @@ build = { test -f build/$(1)/build.ninja || cmake --preset $(1); } && \
 run-tests = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error --timeout 600
 check = $(call run-tests,$(1)) -LE campaign
 
-.PHONY: all run bench bench-schemes same-bytes pin-rows linux-check campaign release sanitize ppc target \
-        test test-sanitize test-ppc stack-budget format check-format lint clean host-packages \
-        cross-packages
+.PHONY: all run bench bench-schemes same-bytes pin-rows linux-check sweep campaign release \
+        sanitize ppc target test test-sanitize test-ppc stack-budget format check-format lint clean \
+        host-packages cross-packages
 
 all: host-packages
 	$(call build,release,nandsite)
@@ -52,13 +52,15 @@ linux-check: all
 	@scripts/need-packages $(LINUX_PACKAGES)
 	scripts/linux-check build/release/nandsite
 
-# The seeds of the bad-input test, for a longer campaign than the tests' own; and the tests
-# labelled campaign, which make test leaves out: the sweep of every scheme with factory-bad blocks
-# in its areas, some minutes on eight cores.
-SEEDS ?= 200
-campaign: sanitize release
-	BAD_INPUT_SEEDS=$(SEEDS) $(call check,sanitize) -R BadInput
+# The tests labelled campaign, which make test leaves out: the sweep of every scheme with
+# factory-bad blocks in its areas, some minutes on eight cores.
+sweep: release
 	$(call run-tests,release) -L campaign
+
+# The seeds of the bad-input test, for a longer campaign than the tests' own; and the sweep.
+SEEDS ?= 200
+campaign: sanitize sweep
+	BAD_INPUT_SEEDS=$(SEEDS) $(call check,sanitize) -R BadInput
 
 release sanitize: host-packages
 	$(call build,$@)

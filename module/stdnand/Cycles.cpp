@@ -186,10 +186,20 @@ void StdNand::AwaitParts()
     BusyWait(ProgramPolls(), READ, 0, false);
 }
 
-StdNand::FinishOnError::~FinishOnError()
+StdNand::Running::~Running()
 {
-    if (!m_done)
+    if (m_runner == PARTS) {
         m_nand.AwaitParts();
+        return;
+    }
+    m_nand.m_NandAPI_p->SM_AwaitEnd();
+    m_nand.GiveBusToCpu();
+}
+
+void StdNand::GiveBusToCpu()
+{
+    m_bSequencerHasBus = false;
+    m_NandAPI_p->SM_ResetSwitchMask();
 }
 
 StdNand::READ_RESULT_E StdNand::ReadPage(uint32_t block, const uint32_t* die_blocks, uint32_t page,

@@ -96,8 +96,7 @@ uint8_t StdNand::SocketsLeftToProgram(const BlockPlace& place) const
     return m_bMarkedBlocksLeftToProgram ? BadSocketsAt(place) : 0;
 }
 
-// Each program call erases those of its window. A page that the stream cannot carry ends the job
-// before the block is erased, not after.
+// Each program call erases those of its window, once nothing can refuse the block's pages any more.
 int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window)
 {
     if (!m_bMarkedBlocksLeftToProgram)
@@ -119,13 +118,37 @@ int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window)
         if (bad == 0)
             continue;
         dbgprintf("StdNand::EraseBlocksLeftToProgram(): logblock = #%d\n", block);
-        for (uint32_t page = 0; engine == ENGINE_STREAM && page < m_PagesPerBlk; ++page)
-            FetchStreamedPage(window, block, page);
+        CheckPagesBeforeErase(window, block, place, engine);
         if (!std::exchange(erasing, true))
             ChipSelect();
         result = EraseOnSockets(block, place, bad);
     }
     return erasing ? EndErasePass(result) : result;
+}
+
+// Runs whatever could refuse a page of the block as the engine's pass will run it, so that a
+// refusal comes while the block still has its mark: the scheme's page hook, the image's marks, and
+// on the stream the check that it can carry the page, with the probe of a socket's own page and its
+// buffer.
+void StdNand::CheckPagesBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
+                                    ENGINE_E engine)
+{
+    if (engine == ENGINE_STREAM) {
+        for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
+            FetchStreamedPage(window, block, page);
+        return;
+    }
+
+    // A CPU-driven pass checks the marks afresh; the sequencer's goes by what the last one found.
+    const bool check_marks = engine == ENGINE_CPU || !m_bImageMarkChecked;
+    CheckBlockFreePages(window, block);
+    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
+        if (SkipPageAsFree(block, page))
+            continue;
+        const PageData content = FetchPage(window, block, page);
+        if (check_marks && content.Sockets() != 0)
+            CheckImageMarksOfPage({block, place.die_blocks, page}, content);
+    }
 }
 
 int StdNand::EndErasePass(int result)

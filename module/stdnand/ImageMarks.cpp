@@ -48,7 +48,13 @@ MarkVerdict EvaluateMarkCodes(const uint16_t* codes, std::span<const uint8_t> sp
 
 void StdNand::CheckMarksOfPage(const PageAt& at, const PageData& content)
 {
-    if (!m_bCheckBBMarkerInDataFile || m_bImageMarkChecked || content.words <= m_MainWords)
+    if (!m_bImageMarkChecked)
+        CheckImageMarksOfPage(at, content);
+}
+
+void StdNand::CheckImageMarksOfPage(const PageAt& at, const PageData& content)
+{
+    if (!m_bCheckBBMarkerInDataFile || content.words <= m_MainWords)
         return;
 
     bool carries_mark = false;

@@ -1,17 +1,11 @@
 // The sequencer's turn on the bus.
 #include "module/stdnand/Pipeline.h"
 
-StdNand::Pipeline::Pipeline(StdNand& nand, ENGINE_E engine) : m_nand(nand), m_engine(engine)
+StdNand::Pipeline::Pipeline(StdNand& nand, ENGINE_E engine)
+    : m_nand(nand), m_streams(engine == ENGINE_STREAM)
 {
     m_nand.m_CpuPageFailures = 0;
     TakeBus();
-}
-
-StdNand::Pipeline::~Pipeline()
-{
-    if (!m_done)
-        m_nand.m_NandAPI_p->SM_AwaitEnd();
-    GiveBusBack();
 }
 
 void StdNand::Pipeline::LoadAddress(const PageAt& at) const
@@ -32,15 +26,8 @@ void StdNand::Pipeline::Load(const PageAt& at, const PageData& content) const
 void StdNand::Pipeline::TakeBus()
 {
     m_nand.m_NandAPI_p->SM_SetSwitchMask(NANDHardwareAPI::BRAM_MUX_SEQUENCER,
-                                         m_engine == ENGINE_STREAM
-                                             ? NANDHardwareAPI::DATA_INPUT_STREAM
-                                             : NANDHardwareAPI::DATA_INPUT_CPU);
+                                         m_streams ? NANDHardwareAPI::DATA_INPUT_STREAM
+                                                   : NANDHardwareAPI::DATA_INPUT_CPU);
     m_nand.SetCompareMask(m_nand.m_DataCompMask);
     m_nand.m_bSequencerHasBus = true;
-}
-
-void StdNand::Pipeline::GiveBusBack()
-{
-    m_nand.m_bSequencerHasBus = false;
-    m_nand.m_NandAPI_p->SM_ResetSwitchMask();
 }

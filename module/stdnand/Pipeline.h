@@ -1,8 +1,7 @@
 // The sequencer's turn on the bus, for one block. It works on a page from one of its two slots
 // while the CPU fills the other, so a page's result is collected only when the next is ready.
-// An error that ends the turn early lets the sequencer finish its page before it loses the bus:
-// a part whose lines are taken in the middle of a program is left with half a page. A turn that
-// ends on its own says so with Done, and gives the bus back at once.
+// However the turn ends, an error too, the sequencer finishes its page before it loses the bus: a
+// part whose lines are taken in the middle of a program is left with half a page.
 #pragma once
 
 #include "module/stdnand/StdNand.h"
@@ -14,7 +13,6 @@ class StdNand::Pipeline {
 public:
     // `engine` says where the page data come from: the CPU or the stream.
     Pipeline(StdNand& nand, ENGINE_E engine);
-    ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
@@ -22,13 +20,6 @@ public:
     void LoadAddress(const PageAt& at) const;
     // The same with the data of a page that is alike on all sockets.
     void Load(const PageAt& at, const PageData& content) const;
-
-    // The turn ends here on its own, with `result`.
-    int Done(int result)
-    {
-        m_done = true;
-        return result;
-    }
 
     bool SecondSlot() const { return m_second_slot; }
     void SwitchSlot() { m_second_slot = !m_second_slot; }
@@ -42,7 +33,7 @@ public:
     template <typename Step>
     int LendToCpu(const PageData& content, Step step)
     {
-        GiveBusBack();
+        m_nand.GiveBusToCpu();
         const int result = m_nand.OnSocketsOf(content, step);
         TakeBus();
         return result;
@@ -50,11 +41,10 @@ public:
 
 private:
     void TakeBus();
-    void GiveBusBack();
 
     StdNand& m_nand;
-    ENGINE_E m_engine;
-    bool m_done = false;
+    Running m_running{m_nand, Running::SEQUENCER}; // gives the bus back
+    bool m_streams = false;
     bool m_second_slot = false;
     std::optional<uint32_t> m_pending;
 };

@@ -12,12 +12,7 @@ constexpr int SCHEME_MARKING_BAD_BLOCKS = 88;
 
 int StdNand::Program(ImagePageInfo& window)
 {
-    FinishOnError running(*this);
-    return running.Done(ProgramCall(window));
-}
-
-int StdNand::ProgramCall(ImagePageInfo& window)
-{
+    const Running running(*this, Running::PARTS);
     const bool first_call = (m_FirstCallFlags & FIRST_PROGRAM) != 0;
 
     SwitchToDie(0);

@@ -16,10 +16,10 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t block, const uint32
         if (content.Sockets() == 0)
             continue;
         if (ProgramPage_SM(pipeline, {block, die_blocks, page}, content) != ALG_RESULT_OK)
-            return pipeline.Done(ALG_RESULT_PROGRAM_FAIL);
+            return ALG_RESULT_PROGRAM_FAIL;
         pipeline.SwitchSlot();
     }
-    return pipeline.Done(GetProgResult(block, die_blocks, m_PagesPerBlk));
+    return GetProgResult(block, die_blocks, m_PagesPerBlk);
 }
 
 int StdNand::ProgramPage_SM(Pipeline& pipeline, const PageAt& at, const PageData& content)

@@ -188,28 +188,24 @@ private:
         uint8_t m_outer;
     };
 
-    // Owns the programs that an operation leaves running while it prepares the next page. An
-    // error that leaves the operation lets the parts finish theirs first, within the poll limit:
-    // the reset or the power-off that follows would stop a busy part with half a page programmed.
-    // It reports nothing, for it runs while the error unwinds. An operation that ends on its own
-    // says so with Done, and is left as it is. (Asking the C++ runtime whether an exception is
-    // unwinding would need its per-thread globals, which the module's loader may not set up.)
-    class FinishOnError {
+    // Owns what an operation leaves running while it prepares the next page: the parts' program,
+    // or the sequencer's page. However the operation is left, by an error too, the parts or the
+    // sequencer finish that first, within the program poll limit: the reset or the power-off that
+    // follows would stop a busy part with half a page programmed, and so would taking the
+    // sequencer's lines, which it gives back to the CPU only then. It reports nothing, for it may
+    // run while an error unwinds. When nothing runs, the wait is one status read.
+    class Running {
     public:
-        explicit FinishOnError(StdNand& nand) : m_nand(nand) {}
-        ~FinishOnError();
-        FinishOnError(const FinishOnError&) = delete;
-        FinishOnError& operator=(const FinishOnError&) = delete;
+        enum Runner : uint8_t { PARTS, SEQUENCER };
 
-        int Done(int result)
-        {
-            m_done = true;
-            return result;
-        }
+        Running(StdNand& nand, Runner runner) : m_nand(nand), m_runner(runner) {}
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
 
     private:
         StdNand& m_nand;
-        bool m_done = false;
+        Runner m_runner;
     };
 
     static constexpr uint32_t DeviceAddrCompute(uint32_t block, uint32_t page)
@@ -318,6 +314,7 @@ private:
     int BusyWait(int polls, DEV_OP_E op, uint32_t address, bool report = true);
     // Lets the selected die finish a program or an erase on every socket; reports nothing.
     void AwaitParts();
+    void GiveBusToCpu(); // from the sequencer
 
     // Leaves the parts ready to put the page out from column 0. `options`: READ_OPTION_E bits.
     READ_RESULT_E ReadPage(uint32_t block, const uint32_t* die_blocks, uint32_t page,
@@ -510,6 +507,9 @@ private:
     PageData FetchPage(ImagePageInfo& window, uint32_t block, uint32_t page) const;
     int OpenSequencerPass(int failure);
     int ClosePass(int result, int failure);
+    // In Erase.cpp, for the blocks that the program erases itself.
+    void CheckPagesBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
+                               ENGINE_E engine);
 
     // Runs `step` with the sockets that take nothing of the page suspended. Whatever is pending
     // must have been collected before: a suspended part neither works nor answers.
@@ -525,7 +525,6 @@ private:
 
     // ---- Programming (Program.cpp, ProgramCpu.cpp, ProgramSequencer.cpp)
 
-    int ProgramCall(ImagePageInfo& window);
     int PrepareFirstProgram();
     int ProgramWindow(ImagePageInfo& window);
     int Program_Std(ImagePageInfo& window);
@@ -547,7 +546,9 @@ private:
 
     // ---- Bad-block marks in the image (ImageMarks.cpp)
 
+    // Unless the last CPU-driven pass found every mark good.
     void CheckMarksOfPage(const PageAt& at, const PageData& content);
+    void CheckImageMarksOfPage(const PageAt& at, const PageData& content);
     void CheckImageBadBlkmark(uint32_t words, const uint8_t* const* data,
                               BadBlockMgr::DATA_MODE_E mode, uint32_t block, uint32_t page,
                               const uint16_t* codes);

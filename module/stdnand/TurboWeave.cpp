@@ -200,12 +200,12 @@ int StdNand::StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_b
         if (result == ALG_RESULT_OK)
             result = StartStreamedPage(pass, pipeline, at, content);
         if (result != ALG_RESULT_OK)
-            return pipeline.Done(result);
+            return result;
 
         pass.stream.Advance();
         pipeline.SwitchSlot();
     }
-    return pipeline.Done(CollectStreamedPage(pass, pipeline, block, true));
+    return CollectStreamedPage(pass, pipeline, block, true);
 }
 
 int StdNand::StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,

@@ -13,10 +13,10 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& window, uint32_t block, const uint32_
         if (content.Sockets() == 0)
             continue;
         if (const int result = VerifyPage_SM(pipeline, {block, die_blocks, page}, content))
-            return pipeline.Done(result);
+            return result;
         pipeline.SwitchSlot();
     }
-    return pipeline.Done(CollectCompare(pipeline, block));
+    return CollectCompare(pipeline, block);
 }
 
 int StdNand::VerifyPage_SM(Pipeline& pipeline, const PageAt& at, const PageData& content)

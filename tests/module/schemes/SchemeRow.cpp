@@ -50,6 +50,27 @@ SchemeRow SchemeRow::On(TestDevice other) const
     return Changed(*this, &SchemeRow::device, std::move(other));
 }
 
+SchemeRow SchemeRow::InEraseStyle(bool scheme_style) const
+{
+    TestDevice other = device;
+    other.reserved4 = scheme_style ? other.reserved4 | RSV4_BBM_STYLE_ERASE
+                                   : other.reserved4 & ~RSV4_BBM_STYLE_ERASE;
+    return On(other);
+}
+
+std::optional<uint32_t> SchemeRow::OwnBlock() const
+{
+    switch (own_block) {
+    case Own::FIRST_BLOCK:
+        return 0;
+    case Own::LAST_BLOCK:
+        return device.blocks - 1;
+    case Own::NONE:
+        break;
+    }
+    return std::nullopt;
+}
+
 SchemeRows::SchemeRows(std::initializer_list<SchemeRow> rows)
 {
     Table().insert(Table().end(), rows);

@@ -47,6 +47,14 @@ struct SchemeRow {
     bool streams = true; // false: on the streaming FPGA the job ends with the stream's error
     bool touches_bad_blocks = false; // true: it means to erase or program them
 
+    // A block that the scheme writes whatever its mark says, for its target looks nowhere else:
+    // 238's marker block in the device's last, 254's boot block 0. Where it is factory-bad, the
+    // program erases it just before writing it, and the part records that erase: a job that
+    // programs the block may do so, and no other.
+    enum class Own { NONE, FIRST_BLOCK, LAST_BLOCK };
+    Own own_block = Own::NONE;
+    std::optional<uint32_t> OwnBlock() const; // on the row's device
+
     // The benchmark has the row select and fill most of the device. This makes such a job sound
     // and lets it reach that far, where the row's settings or image would not.
     std::function<void(SchemeRow&)> grow;
@@ -57,6 +65,8 @@ struct SchemeRow {
     SchemeRow WithBadBlocks(BadBlockPatterns patterns) const;
     SchemeRow Selecting(BlockRanges ranges) const;
     SchemeRow On(TestDevice other) const;
+    // The erase by the scheme's blocks, which the scheme may also ask for itself, or by the part's.
+    SchemeRow InEraseStyle(bool scheme_style) const;
 };
 
 // Constructing one adds its rows to the table.

@@ -4,8 +4,8 @@
 // parts and the FPGA must hold nothing against the module: a factory mark that is erased is lost
 // for good.
 //
-// It takes minutes, so it is a program of its own, whose tests only make campaign runs (ctest
-// -L campaign); make test leaves them out.
+// It takes minutes, so it is a program of its own, whose tests only make sweep runs (ctest
+// -L campaign), as CI does; make test leaves them out.
 #include "tests/module/schemes/SchemeJob.h"
 
 #include <algorithm>
@@ -18,32 +18,6 @@ using namespace testing;
 namespace {
 
 constexpr uint32_t LAST_BLOCKS = 4;
-
-// A block that the scheme writes whatever its mark says, because its target looks nowhere else:
-// the marker block in the device's last block, the boot block 0. The program erases such a block
-// just before writing it, which only a job that also programs may do.
-struct OwnBlock {
-    uint32_t id;
-    bool last; // else block 0
-};
-constexpr OwnBlock OWN_BLOCKS[] = {{238, true}, {254, false}};
-
-std::optional<uint32_t> OwnBlockOf(const SchemeRow& row)
-{
-    for (const OwnBlock& own : OWN_BLOCKS) {
-        if (own.id == row.id)
-            return own.last ? row.device.blocks - 1 : 0;
-    }
-    return std::nullopt;
-}
-
-SchemeRow InEraseStyle(const SchemeRow& row, bool scheme_style)
-{
-    TestDevice device = row.device;
-    device.reserved4 = scheme_style ? device.reserved4 | RSV4_BBM_STYLE_ERASE
-                                    : device.reserved4 & ~RSV4_BBM_STYLE_ERASE;
-    return row.On(device);
-}
 
 // Every block, for the erase: the scheme's own areas lie mostly beyond the row's selection.
 SchemeRow SelectingAll(const SchemeRow& row)
@@ -90,7 +64,7 @@ void AddRunsReached(SchemeSite& site, std::vector<BlockRange>& runs)
 // Those of the scheme's own erase of every block, and those of the row's job. One site at a time.
 std::vector<BlockRange> RunsReached(const SchemeRow& row)
 {
-    const SchemeRow fresh = InEraseStyle(row, true).WithBadBlocks({});
+    const SchemeRow fresh = row.InEraseStyle(true).WithBadBlocks({});
     std::vector<BlockRange> runs;
     {
         SchemeJob job(SelectingAll(fresh), {Operation::Erase});
@@ -131,29 +105,53 @@ std::vector<BadBlockPatterns> Placements(const SchemeRow& row, const std::vector
     return jobs;
 }
 
-// Scheme 0 erases factory marks on purpose; a scheme's own block is written whatever it holds.
-bool OwnDoing(const SchemeRow& row, const Misuse& misuse, const Operations& operations)
+// Scheme 0 erases factory marks on purpose. A scheme's own block is erased and then written
+// whatever it holds: its erase only where the job goes on to program it on that part.
+bool OwnDoing(const SchemeRow& row, const Misuse& misuse, const std::vector<Misuse>& misuses)
 {
-    const bool marked_block =
-        misuse.kind == Misuse::MarkedBlockErase || misuse.kind == Misuse::MarkedBlockProgram;
-    if (!marked_block)
+    if (misuse.kind != Misuse::MarkedBlockErase && misuse.kind != Misuse::MarkedBlockProgram)
         return false;
     if (row.id == 0)
         return true;
-    const bool programs = std::ranges::find(operations, Operation::Program) != operations.end();
-    return programs && OwnBlockOf(row) == misuse.page.block;
+    if (row.OwnBlock() != misuse.page.block)
+        return false;
+    return misuse.kind == Misuse::MarkedBlockProgram ||
+           std::ranges::any_of(misuses, [&](const Misuse& other) {
+               return other.kind == Misuse::MarkedBlockProgram && other.socket == misuse.socket &&
+                      other.page.block == misuse.page.block;
+           });
 }
 
-AssertionResult NothingHeldAgainst(const SchemeSite& site, const SchemeRow& row,
-                                   const Operations& operations)
+AssertionResult NothingHeldAgainst(const SchemeSite& site, const SchemeRow& row)
 {
-    std::vector<Misuse> misuses = MisusesOf(site, ALL_SOCKETS);
-    std::erase_if(misuses, [&](const Misuse& misuse) {
-        return misuse.Allowed() || OwnDoing(row, misuse, operations);
+    const std::vector<Misuse> misuses = MisusesOf(site, ALL_SOCKETS);
+    std::vector<Misuse> held = misuses;
+    std::erase_if(held, [&](const Misuse& misuse) {
+        return misuse.Allowed() || OwnDoing(row, misuse, misuses);
     });
-    if (misuses.empty())
+    if (held.empty())
         return AssertionSuccess();
-    return AssertionFailure() << PrintToString(MisuseLines(misuses)) << "\n" << site.Result();
+    return AssertionFailure() << PrintToString(MisuseLines(held)) << "\n" << site.Result();
+}
+
+// A scheme's own block may carry the image's bad-block mark, which the mark check refuses: it
+// must do so before the block loses its factory mark.
+std::vector<SchemeRow> RowsToSweep()
+{
+    std::vector<SchemeRow> rows;
+    for (const SchemeRow& row : AllRows()) {
+        if (!row.OwnBlock()) {
+            rows.push_back(row);
+            continue;
+        }
+        for (const uint32_t check : {0u, 1u}) {
+            SchemeRow checked = row.With({{"Check BB Marker In DataFile", check}});
+            checked.variant += (checked.variant.empty() ? "" : "_") + std::string("mark_check_") +
+                               std::to_string(check);
+            rows.push_back(checked);
+        }
+    }
+    return rows;
 }
 
 class SchemeSweep : public TestWithParam<SchemeRow> {};
@@ -165,7 +163,7 @@ TEST_P(SchemeSweep, KeepsEveryFactoryMark)
     const Operations erase_only = {Operation::Erase};
     for (const BadBlockPatterns& patterns : Placements(row, RunsReached(row))) {
         for (const bool scheme_style : {false, true}) {
-            const SchemeRow swept = InEraseStyle(row, scheme_style).WithBadBlocks(patterns);
+            const SchemeRow swept = row.InEraseStyle(scheme_style).WithBadBlocks(patterns);
             const auto run = [&](const SchemeRow& job_row, const Operations& operations,
                                  Engine engine) {
                 SCOPED_TRACE(PrintToString(engine) + (scheme_style ? ", scheme-style erase" : "") +
@@ -173,7 +171,7 @@ TEST_P(SchemeSweep, KeepsEveryFactoryMark)
                              (&job_row == &swept ? "" : ", all blocks selected") + ", bad blocks " +
                              PrintToString(patterns));
                 const SchemeJob job(job_row, operations, engine);
-                EXPECT_TRUE(NothingHeldAgainst(job, row, operations));
+                EXPECT_TRUE(NothingHeldAgainst(job, row));
             };
             for (const Engine engine : ALL_ENGINES)
                 run(swept, DEFAULT_OPERATIONS, engine);
@@ -183,6 +181,6 @@ TEST_P(SchemeSweep, KeepsEveryFactoryMark)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SchemeSweep, ValuesIn(AllRows()), PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Table, SchemeSweep, ValuesIn(RowsToSweep()), PrintToStringParamName());
 
 } // namespace

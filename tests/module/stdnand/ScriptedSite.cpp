@@ -43,6 +43,7 @@ public:
         return block;
     }
 
+    int NeedBBMStyleErase() override { return the_script.erases_by_blocks ? 1 : 0; }
     int GetNumBlocksPreProg() override { return std::ssize(the_script.pre_programmed); }
     int HasSpecialBBmark() override { return !the_script.mark_codes.empty(); }
     uint16_t* GetSpecialBBmark() override { return the_script.mark_codes.data(); }

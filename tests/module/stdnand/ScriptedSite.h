@@ -26,6 +26,9 @@ struct Script {
     uint8_t chip_ecc = ONCHIP_ECC_OFF;
     uint32_t page_budget = UINT32_MAX;
     uint32_t block_budget = UINT32_MAX;
+    // Asks for the erase by its blocks, so that a block that `move` puts onto a bad block is the
+    // scheme's own, written whatever its mark says.
+    bool erases_by_blocks = false;
 };
 
 class ScriptedSite : public TestSite {

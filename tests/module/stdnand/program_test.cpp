@@ -24,6 +24,15 @@ TestDevice TwoDies()
     return device;
 }
 
+// The scheme's page hook raises for this page of the image.
+void RaiseForPage(ScriptedSite& site, uint32_t block, uint32_t page)
+{
+    site.script.edits.push_back([&site, block, page](Script::Page asked) {
+        if (asked.block == block && asked.page == page)
+            site.firmware.ExceptionThrow(553, 7, "Scheme", "no data for the page\n");
+    });
+}
+
 } // namespace
 
 ON_EACH_ENGINE(Programming);
@@ -339,12 +348,7 @@ TEST(AnErrorInAPass, EndsTheJobOnlyOnceThePageThatRunsIsDone)
          true},
         {"the scheme raises for page 1 of block 2",
          {Engine::Cpu, Engine::Sequencer, Engine::Stream},
-         [](ScriptedSite& site) {
-             site.script.edits.push_back([&site](Script::Page asked) {
-                 if (asked.block == 2 && asked.page == 1)
-                     site.firmware.ExceptionThrow(553, 7, "Scheme", "no data for the page\n");
-             });
-         },
+         [](ScriptedSite& site) { RaiseForPage(site, 2, 1); },
          IsError(553, "no data for the page\n"),
          true},
         {"the stream cannot be read from page 1 of block 2 on",
@@ -380,6 +384,103 @@ TEST(AnErrorInAPass, EndsTheJobOnlyOnceThePageThatRunsIsDone)
             }
         }
     }
+}
+
+// Block 2 is the scheme's own, written whatever its mark says, and factory-bad on socket index 1.
+// The program erases it there itself, which loses the mark for good: only once nothing can refuse
+// a page of it any more.
+namespace {
+
+constexpr uint32_t OWN_BAD_SOCKET = 1;
+
+void MakeBlock2TheSchemesOwn(ScriptedSite& site)
+{
+    site.script.erases_by_blocks = true;
+    site.script.move = [](uint32_t block, uint32_t* phys) {
+        if (block == 2)
+            std::fill_n(phys, MAX_SOCKET_NUM, 2);
+    };
+    site.Insert(OWN_BAD_SOCKET, site.device.Part({.bad_blocks = {2}}));
+}
+
+bool Block2KeepsItsMark(const ScriptedSite& site)
+{
+    const PageBytes mark(site.device.PageBytes(), 0x00);
+    return site.Part(OWN_BAD_SOCKET).Records().bad_block_erases.empty() &&
+           site.PageOf(OWN_BAD_SOCKET, 2, 0) == mark && site.PageOf(OWN_BAD_SOCKET, 2, 1) == mark;
+}
+
+} // namespace
+
+TEST(AnOwnBadBlock, KeepsItsMarkWhenAPageOfItIsRefused)
+{
+    const struct {
+        const char* name;
+        std::vector<Engine> engines;
+        std::function<void(ScriptedSite&)> cause;
+        ErrorMatcher error;
+    } CASES[] = {
+        {"the scheme raises for page 5",
+         {Engine::Cpu, Engine::Sequencer, Engine::Stream},
+         [](ScriptedSite& site) { RaiseForPage(site, 2, 5); },
+         IsError(553, "no data for the page\n")},
+        {"the image marks page 1 bad",
+         {Engine::Cpu, Engine::Sequencer},
+         [](ScriptedSite& site) { site.image->Put(2, 1, site.device.main_bytes, ZERO); },
+         IsError(553, HasSubstr("m_DataWidth = 8"))},
+        {"the stream's probe finds a socket's page 5 made of the window's bytes",
+         {Engine::Stream},
+         [](ScriptedSite& site) {
+             site.script.edits.push_back([](Script::Page asked) {
+                 if (asked.block != 2 || asked.page != 5)
+                     return;
+                 asked.mode = BadBlockMgr::DATA_MODE_SET;
+                 std::fill_n(asked.data + 1, MAX_SOCKET_NUM - 1, asked.data[0]);
+             });
+         },
+         IsError(552, "TW not compatible with this BBM\n")},
+    };
+
+    for (const auto& given : CASES) {
+        for (const Engine engine : given.engines) {
+            SCOPED_TRACE(testing::Message()
+                         << given.name << ", " << testing::PrintToString(engine));
+            ScriptedSite site(engine);
+            MakeBlock2TheSchemesOwn(site);
+            given.cause(site);
+
+            EXPECT_THAT(site.ProgramOnly().error, given.error);
+            EXPECT_TRUE(Block2KeepsItsMark(site));
+        }
+    }
+}
+
+// The probe of a socket's own page takes a buffer of the firmware; the first time that it is
+// refused, the block has not been erased.
+TEST(AnOwnBadBlock, KeepsItsMarkWhenTheStreamsProbeHasNoBuffer)
+{
+    const auto job = [](ScriptedSite& site) {
+        MakeBlock2TheSchemesOwn(site);
+        site.GiveOwnPage(2, 0, 0b0101);
+        return site.ProgramOnly();
+    };
+    uint32_t requests = 0;
+    {
+        ScriptedSite counted(Engine::Stream); // its socket index 1 fails: the mark is gone
+        ASSERT_EQ(job(counted).error, std::nullopt);
+        requests = counted.firmware.buffer_requests;
+    }
+
+    for (uint32_t refused = 1; refused <= requests; ++refused) {
+        ScriptedSite site(Engine::Stream);
+        site.firmware.faults.refused_buffer = refused;
+        const JobResult result = job(site);
+        if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error)) {
+            EXPECT_TRUE(Block2KeepsItsMark(site)) << "buffer " << refused << " refused";
+            return;
+        }
+    }
+    ADD_FAILURE() << "no refusal reached the probe";
 }
 
 // Whichever buffer the firmware refuses, the pass that it ends leaves no part in the middle of an

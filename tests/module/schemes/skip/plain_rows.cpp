@@ -31,7 +31,7 @@ const SchemeRows ROWS = {
      .beyond_budget = BlockRun(3072, 30)},
     {.id = 209, .name = "Block 0 Only", .beyond_budget = {0}},
     {.id = 228, .name = "SKIP OMAP4FX7500", .beyond_budget = {0}},
-    {.id = 254, .name = "Skip with Check image ECC"},
+    {.id = 254, .name = "Skip with Check image ECC", .own_block = SchemeRow::Own::FIRST_BLOCK},
     {.id = 107,
      .name = "Skip Bad Blocks within PrivateArea",
      .settings = {{"Blocks of Private Area", 3}},

@@ -41,7 +41,8 @@ const SchemeRows ROWS = {
      .blocks = {{0, 1}, {4015, 4016}},
      .filled = {{0, 1}, {4015, 4015}},
      .beyond_budget = BlockRun(100, 80),
-     .streams = false},
+     .streams = false,
+     .own_block = SchemeRow::Own::LAST_BLOCK},
     {.id = 179, .name = "Skip with BBT_ECC", .beyond_budget = {0}, .streams = false},
     // It selects all its data blocks itself, so the device is small.
     {.id = 134,
