@@ -99,6 +99,7 @@ uint8_t StdNand::SocketsLeftToProgram(const BlockPlace& place) const
 // Each program call erases those of its window, once nothing can refuse the block's pages any more.
 int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window)
 {
+    m_ProbedBlockLeftToProgram = NO_BLOCK;
     if (!m_bMarkedBlocksLeftToProgram)
         return ALG_RESULT_OK;
     const ENGINE_E engine = EngineFor(window);
@@ -136,6 +137,7 @@ void StdNand::CheckPagesBeforeErase(ImagePageInfo& window, uint32_t block, const
     if (engine == ENGINE_STREAM) {
         for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
             FetchStreamedPage(window, block, page);
+        m_ProbedBlockLeftToProgram = block;
         return;
     }
 

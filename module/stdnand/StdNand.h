@@ -99,6 +99,7 @@ private:
     static constexpr uint32_t NO_DIE = 0xFFFFFFFF;
     static constexpr int NO_ERROR_BIT_LIMIT = 0x0FFFFFFF;
     static constexpr uint64_t NO_STREAM_POS = ~uint64_t{0};
+    static constexpr uint32_t NO_BLOCK = ~uint32_t{0};
     static constexpr uint16_t NO_FREE_RUN = 0xFFFF;
     static constexpr uint8_t CHIP_ECC_UNKNOWN = 0xF0;
     static constexpr uint8_t FIRST_PROGRAM = 0x01; // bits of m_FirstCallFlags
@@ -698,6 +699,10 @@ private:
     bool m_bReadDone = false;
     bool m_bImageMarkChecked = false;
     bool m_bMarkedBlocksLeftToProgram = false; // by the erase, to the first program
+    // The block left to program whose streamed pages the program call checked before erasing it.
+    // Its pass probes them no more: the firmware may refuse a second probe's buffer, and by then
+    // the block has lost its mark.
+    uint32_t m_ProbedBlockLeftToProgram = NO_BLOCK;
     uint8_t m_FirstCallFlags = 0;
     uint8_t m_ChipECCState = CHIP_ECC_UNKNOWN;
     uint64_t m_TWStreamPos = 0;

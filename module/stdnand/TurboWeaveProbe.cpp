@@ -34,7 +34,8 @@ StdNand::PageData StdNand::FetchStreamedPage(ImagePageInfo& window, uint32_t blo
         Raise(ALG_ERROR_SETUP, ThisLine(), "TW des not support  partial page yet\n");
 
     if (content.mode == BadBlockMgr::DATA_MODE_SET) {
-        ProbePerSocketPage(block, page, content);
+        if (block != m_ProbedBlockLeftToProgram)
+            ProbePerSocketPage(block, page, content);
         return content;
     }
     if (!content.IsGang())

@@ -455,8 +455,8 @@ TEST(AnOwnBadBlock, KeepsItsMarkWhenAPageOfItIsRefused)
     }
 }
 
-// The probe of a socket's own page takes a buffer of the firmware; the first time that it is
-// refused, the block has not been erased.
+// The probe of a socket's own page takes a buffer of the firmware. Whichever buffer is refused,
+// the check before the erase or the pass after it, the block keeps its mark.
 TEST(AnOwnBadBlock, KeepsItsMarkWhenTheStreamsProbeHasNoBuffer)
 {
     const auto job = [](ScriptedSite& site) {
@@ -471,16 +471,18 @@ TEST(AnOwnBadBlock, KeepsItsMarkWhenTheStreamsProbeHasNoBuffer)
         requests = counted.firmware.buffer_requests;
     }
 
+    uint32_t probes_refused = 0;
     for (uint32_t refused = 1; refused <= requests; ++refused) {
         ScriptedSite site(Engine::Stream);
         site.firmware.faults.refused_buffer = refused;
         const JobResult result = job(site);
-        if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error)) {
+        if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error))
+            ++probes_refused;
+        if (result.error) {
             EXPECT_TRUE(Block2KeepsItsMark(site)) << "buffer " << refused << " refused";
-            return;
         }
     }
-    ADD_FAILURE() << "no refusal reached the probe";
+    EXPECT_GT(probes_refused, 0u) << "no refusal reached the probe";
 }
 
 // Whichever buffer the firmware refuses, the pass that it ends leaves no part in the middle of an
