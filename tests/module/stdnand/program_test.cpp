@@ -455,34 +455,39 @@ TEST(AnOwnBadBlock, KeepsItsMarkWhenAPageOfItIsRefused)
     }
 }
 
-// The probe of a socket's own page takes a buffer of the firmware. Whichever buffer is refused,
-// the check before the erase or the pass after it, the block keeps its mark.
-TEST(AnOwnBadBlock, KeepsItsMarkWhenTheStreamsProbeHasNoBuffer)
+// Whichever buffer of the firmware is refused, before the erase or in the pass after it, the block
+// keeps its mark. On the stream, the probe of a socket's own page takes one.
+TEST(AnOwnBadBlock, KeepsItsMarkWhicheverBufferIsRefused)
 {
     const auto job = [](ScriptedSite& site) {
         MakeBlock2TheSchemesOwn(site);
         site.GiveOwnPage(2, 0, 0b0101);
         return site.ProgramOnly();
     };
-    uint32_t requests = 0;
-    {
-        ScriptedSite counted(Engine::Stream); // its socket index 1 fails: the mark is gone
-        ASSERT_EQ(job(counted).error, std::nullopt);
-        requests = counted.firmware.buffer_requests;
-    }
+    for (const Engine engine : {Engine::Cpu, Engine::Sequencer, Engine::Stream}) {
+        SCOPED_TRACE(testing::PrintToString(engine));
+        uint32_t requests = 0;
+        {
+            ScriptedSite counted(engine); // its socket index 1 fails: the mark is gone
+            ASSERT_EQ(job(counted).error, std::nullopt);
+            requests = counted.firmware.buffer_requests;
+        }
 
-    uint32_t probes_refused = 0;
-    for (uint32_t refused = 1; refused <= requests; ++refused) {
-        ScriptedSite site(Engine::Stream);
-        site.firmware.faults.refused_buffer = refused;
-        const JobResult result = job(site);
-        if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error))
-            ++probes_refused;
-        if (result.error) {
-            EXPECT_TRUE(Block2KeepsItsMark(site)) << "buffer " << refused << " refused";
+        uint32_t probes_refused = 0;
+        for (uint32_t refused = 1; refused <= requests; ++refused) {
+            ScriptedSite site(engine);
+            site.firmware.faults.refused_buffer = refused;
+            const JobResult result = job(site);
+            if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error))
+                ++probes_refused;
+            if (result.error) {
+                EXPECT_TRUE(Block2KeepsItsMark(site)) << "buffer " << refused << " refused";
+            }
+        }
+        if (engine == Engine::Stream) {
+            EXPECT_GT(probes_refused, 0u) << "no refusal reached the probe";
         }
     }
-    EXPECT_GT(probes_refused, 0u) << "no refusal reached the probe";
 }
 
 // Whichever buffer the firmware refuses, the pass that it ends leaves no part in the middle of an
