@@ -235,7 +235,7 @@ private:
     Log& m_log;
     Site m_site;
     const bool m_strict;
-    std::set<std::string, std::less<>> m_asked; // settings that the module asked for as numbers
+    std::set<std::string, std::less<>> m_asked; // settings that the module asked for
     std::vector<Misuse> m_misuses;
     bool m_file_trouble = false;
 };

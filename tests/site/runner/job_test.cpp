@@ -248,6 +248,23 @@ TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
                                    "Level\" when the job ended\n")));
 }
 
+// Scheme 95 reads "EPIAInf1" as a text, when it is built. Given a number, the setting is not used;
+// that the job ends with the first erase does not make it one that had not been read.
+TEST_F(Job, ATextSettingThatTheModuleAskedForIsNotNotedAsUnread)
+{
+    const std::string job =
+        "operations = ['erase']\nblocks = [[0, 19]]\n[settings]\n"
+        "'Bad block handling type' = 95\n'UBA area: Start block' = 0\n"
+        "'Unlocked area: Start block' = 8\n'RBA area: Start block' = 4000\n"
+        "'RBA area: Number of blocks' = 96\n'NumOfPartEntry' = 1\n'Partition 1 ID' = 0\n"
+        "'Partition 1 Attribute' = 2\n'Partition 1 Start' = 0\n'Partition 1 Length' = 4000\n"
+        "'EPIAID' = 1\n'EPIASize' = 512\n'EPIAInf1' = 7\n[socket.1]\nfailing_erase = [0]\n";
+
+    EXPECT_THAT(Run(job), FieldsAre(1, "socket 1: fail erase at block 0 page 0\n",
+                                    EndsWith("\nnandsite: note: the module did not use the "
+                                             "setting \"EPIAInf1\"\n")));
+}
+
 TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
 {
     std::string image = BlockOf('a');
