@@ -9,9 +9,12 @@
 namespace site {
 namespace {
 
+// Both getters tell of the question, whether or not the job has the setting in that kind.
 template <typename Kind>
 const Kind* FindSetting(Firmware& firmware, std::string_view name)
 {
+    if (firmware.on_setting_asked)
+        firmware.on_setting_asked(name);
     const auto found = firmware.settings.find(name);
     if (found == firmware.settings.end() || !std::holds_alternative<Kind>(found->second.value))
         return nullptr;
@@ -66,8 +69,6 @@ int Firmware::SysEvtChk()
 
 int Firmware::SFValueGet(const char* name, uint32_t* value)
 {
-    if (on_setting_asked)
-        on_setting_asked(name);
     const auto* const number = FindSetting<uint32_t>(*this, name);
     if (number != nullptr)
         *value = *number;

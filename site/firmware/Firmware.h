@@ -72,7 +72,7 @@ public:
     std::vector<FailureReport> failures;
     std::vector<std::string> event_log;
     std::function<void(std::string_view)> on_event;
-    std::function<void(std::string_view name)> on_setting_asked; // for a number
+    std::function<void(std::string_view name)> on_setting_asked; // number or text
     std::set<std::string> settings_found;
     uint32_t buffer_requests = 0;
     uint32_t stop_checks = 0;

@@ -2,40 +2,73 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace site {
 namespace {
+
+struct Character {
+    char32_t code_point = 0;
+    size_t bytes = 0; // 0 where the text does not start with a character of UTF-8
+};
 
 bool IsFollowingByte(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// Of the character that the text starts with; 0 for a byte that starts no character of UTF-8.
-size_t CharacterBytes(std::string_view text)
+// The character that the text starts with. UTF-8 has no overlong form (C0 80 for U+0000), no
+// surrogate (ED A0 80 for U+D800) and nothing beyond U+10FFFF; a terminal may read any of them as
+// some other character.
+Character FirstCharacter(std::string_view text)
 {
+    constexpr char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000}; // by the number of bytes
+
     const auto lead = static_cast<unsigned char>(text[0]);
-    size_t bytes = 0;
+    Character character;
     if (lead < 0x80)
-        bytes = 1;
-    else if (lead >= 0xC2 && lead <= 0xDF)
-        bytes = 2;
+        return {lead, 1};
+    if (lead >= 0xC0 && lead <= 0xDF)
+        character = {lead & 0x1Fu, 2};
     else if (lead >= 0xE0 && lead <= 0xEF)
-        bytes = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        bytes = 4;
-    if (bytes == 0 || bytes > text.size() ||
-        !std::all_of(text.begin() + 1, text.begin() + bytes, IsFollowingByte))
-        return 0;
-    return bytes;
+        character = {lead & 0x0Fu, 3};
+    else if (lead >= 0xF0 && lead <= 0xF7)
+        character = {lead & 0x07u, 4};
+    else
+        return {};
+    if (character.bytes > text.size() ||
+        !std::all_of(text.begin() + 1, text.begin() + character.bytes, IsFollowingByte))
+        return {};
+    for (size_t i = 1; i < character.bytes; ++i)
+        character.code_point = character.code_point << 6 | (text[i] & 0x3Fu);
+    const char32_t code_point = character.code_point;
+    if (code_point < LEAST[character.bytes] || (code_point >= 0xD800 && code_point <= 0xDFFF) ||
+        code_point > 0x10FFFF)
+        return {};
+    return character;
 }
 
-// U+0000 to U+001F, U+007F, and U+0080 to U+009F, which are C2 80 to C2 9F.
-bool IsControl(std::string_view character)
+// The controls of C0 and C1 and DEL, and the format controls that reorder a line or hide what is
+// in it: the bidirectional marks, embeddings, overrides and isolates, the zero-width and invisible
+// characters, and the line and paragraph separators.
+bool IsControl(char32_t code_point)
 {
-    const auto lead = static_cast<unsigned char>(character[0]);
-    return lead < 0x20 || lead == 0x7F ||
-           (lead == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0);
+    constexpr std::pair<char32_t, char32_t> CONTROLS[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x061C, 0x061C}, {0x200B, 0x200F},
+        {0x2028, 0x202E}, {0x2060, 0x206F}, {0xFEFF, 0xFEFF},
+    };
+    return std::ranges::any_of(CONTROLS, [code_point](const auto& range) {
+        return code_point >= range.first && code_point <= range.second;
+    });
+}
+
+void Escape(std::string& printable, std::string_view bytes)
+{
+    for (const char byte : bytes) {
+        char escaped[sizeof "\\xFF"];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
+        printable += escaped;
+    }
 }
 
 } // namespace
@@ -44,16 +77,20 @@ std::string Printable(std::string_view text)
 {
     std::string printable;
     while (!text.empty()) {
-        const size_t bytes = CharacterBytes(text);
-        if (bytes != 0 && !IsControl(text)) {
-            printable += text.substr(0, bytes);
-            text.remove_prefix(bytes);
-        } else {
-            char escaped[sizeof "\\xFF"];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[0]));
-            printable += escaped;
-            text.remove_prefix(1); // a byte that follows is escaped on its own
+        const Character character = FirstCharacter(text);
+        if (character.bytes == 0) {
+            Escape(printable, text.substr(0, 1)); // a byte that follows is judged on its own
+            text.remove_prefix(1);
+            continue;
         }
+        const std::string_view bytes = text.substr(0, character.bytes);
+        if (character.code_point == '\\')
+            printable += "\\\\";
+        else if (IsControl(character.code_point))
+            Escape(printable, bytes);
+        else
+            printable += bytes;
+        text.remove_prefix(character.bytes);
     }
     return printable;
 }

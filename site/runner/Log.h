@@ -7,8 +7,10 @@
 
 namespace site {
 
-// The text with each control character written out, as "\x1B", and so too each byte that is not
-// UTF-8: a file name or a key that a job gives cannot move the cursor or recolour a terminal.
+// The text with each control character written out byte by byte, as "\x1B" or "\xE2\x80\xAE",
+// and so too each byte that is not UTF-8, and the backslash as "\\": a file name or a key that a
+// job gives cannot move the cursor, recolour a terminal or turn the rest of its line around, and
+// no name can pass for another that is written out.
 std::string Printable(std::string_view text);
 
 class Log {

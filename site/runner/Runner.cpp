@@ -6,6 +6,7 @@
 #include "site/runner/JobFile.h"
 #include "site/runner/Log.h"
 #include "site/runner/Misuse.h"
+#include "site/runner/NearNames.h"
 #include "site/runner/Signals.h"
 
 #include <bit>
@@ -78,6 +79,7 @@ public:
         const JobResult result = m_site.Result();
         if (result.error)
             m_log.Line(ToString(*result.error));
+        NoteNearNames(result);
         NoteUnusedSettings(result);
         SaveFiles();
         m_log.Progress("");
@@ -139,6 +141,26 @@ private:
                     [&] { LoadDump(m_files.at(socket.file), part); });
         for (const uint32_t block : socket.bad_blocks)
             part.MarkBad(block);
+    }
+
+    // An error for want of a setting names it, as "Missing parameter: Bad block handling type" or
+    // in a scheme's own words. A job that has a setting of nearly that name, which the module did
+    // not read, was most likely meant to have it.
+    void NoteNearNames(const JobResult& result)
+    {
+        if (!result.error)
+            return;
+        const std::string error = ToString(*result.error);
+        const std::set<std::string>& found = m_site.firmware.settings_found;
+        for (const std::string& asked : m_asked) {
+            if (found.contains(asked) || error.find(asked) == std::string::npos)
+                continue;
+            for (const auto& [name, setting] : m_job.settings) {
+                if (!found.contains(name) && NearlyNamed(name, asked))
+                    Complain(m_log, "note: the module asked for \"" + asked + "\"; the job has \"" +
+                                        name + '"');
+            }
+        }
     }
 
     // The module passes over a misspelt name, or a number in quotes, without a word. An error or
@@ -235,7 +257,7 @@ private:
     Log& m_log;
     Site m_site;
     const bool m_strict;
-    std::set<std::string, std::less<>> m_asked; // settings that the module asked for as numbers
+    std::set<std::string, std::less<>> m_asked; // settings that the module asked for
     std::vector<Misuse> m_misuses;
     bool m_file_trouble = false;
 };

@@ -248,6 +248,71 @@ TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
                                    "Level\" when the job ended\n")));
 }
 
+// Scheme 95 reads "EPIAInf1" as a text, when it is built. Given a number, the setting is not used;
+// that the job ends with the first erase does not make it one that had not been read.
+TEST_F(Job, ATextSettingThatTheModuleAskedForIsNotNotedAsUnread)
+{
+    const std::string job =
+        "operations = ['erase']\nblocks = [[0, 19]]\n[settings]\n"
+        "'Bad block handling type' = 95\n'UBA area: Start block' = 0\n"
+        "'Unlocked area: Start block' = 8\n'RBA area: Start block' = 4000\n"
+        "'RBA area: Number of blocks' = 96\n'NumOfPartEntry' = 1\n'Partition 1 ID' = 0\n"
+        "'Partition 1 Attribute' = 2\n'Partition 1 Start' = 0\n'Partition 1 Length' = 4000\n"
+        "'EPIAID' = 1\n'EPIASize' = 512\n'EPIAInf1' = 7\n[socket.1]\nfailing_erase = [0]\n";
+
+    EXPECT_THAT(Run(job), FieldsAre(1, "socket 1: fail erase at block 0 page 0\n",
+                                    EndsWith("\nnandsite: note: the module did not use the "
+                                             "setting \"EPIAInf1\"\n")));
+}
+
+// A job that ends for want of a setting is told of one that it has under nearly that name: the
+// same but for case, or for one or two letters.
+TEST_F(Job, ASettingOfNearlyTheNameThatTheModuleAskedForIsNamed)
+{
+    const std::string idcheck = "operations = ['idcheck']\n[settings]\n";
+    const std::string mark = "\nnandsite: note: the module asked for \"Bad block handling type\"; "
+                             "the job has ";
+    const struct {
+        std::string settings;
+        int status;
+        std::string note; // none where empty
+    } CASES[] = {
+        {"'Bad Block Handling Type' = 1", 3, mark + "\"Bad Block Handling Type\"\n"},
+        {"'Bad block handling typ' = 1", 3, mark + "\"Bad block handling typ\"\n"},
+        {"'Bad blok handlng type' = 1", 3, mark + "\"Bad blok handlng type\"\n"},
+        {"'BAD BLOCKS HANDLING TYPES' = 1", 3, mark + "\"BAD BLOCKS HANDLING TYPES\"\n"},
+        {"'Bad blk handlng type' = 1", 3, ""},
+        {"'Bad block handling type' = '1'", 3, ""},
+        // It ended for a scheme that is not there, or it did not end early.
+        {"'Bad block handling type' = 9999\n'Bad Block Handling Type' = 1", 3, ""},
+        {"'Bad block handling type' = 1\n'Verify Levle' = 100", 0, ""},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.settings);
+        const Outcome outcome = Run(idcheck + test.settings + "\n[socket.1]\n");
+        EXPECT_EQ(outcome.status, test.status);
+        if (test.note.empty())
+            EXPECT_THAT(outcome.err, Not(HasSubstr("asked for")));
+        else
+            EXPECT_THAT(outcome.err,
+                        HasSubstr("Missing parameter: Bad block handling type" + test.note));
+    }
+
+    // Nor is a setting that the module has read a misspelling of the one that it lacks.
+    const std::string partitions =
+        "'Bad block handling type' = 95\n'UBA area: Start block' = 0\n"
+        "'Unlocked area: Start block' = 8\n'RBA area: Start block' = 4000\n"
+        "'RBA area: Number of blocks' = 96\n'NumOfPartEntry' = 2\n'Partition 1 ID' = 0\n"
+        "'Partition 1 Attribute' = 2\n'Partition 1 Start' = 0\n'Partition 1 Length' = 8\n"
+        "'Partition 2 ID' = 8\n'Partition 2 Attribute' = 1\n'Partition 2 Length' = 3992\n";
+    EXPECT_THAT(
+        Run(idcheck + partitions + "[socket.1]\n").err,
+        AllOf(HasSubstr("Missing parameter: Partition 2 Start\n"), Not(HasSubstr("asked for"))));
+    EXPECT_THAT(Run(idcheck + partitions + "'Partition 2 Strat' = 8\n[socket.1]\n").err,
+                HasSubstr("Missing parameter: Partition 2 Start\nnandsite: note: the module "
+                          "asked for \"Partition 2 Start\"; the job has \"Partition 2 Strat\"\n"));
+}
+
 TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
 {
     std::string image = BlockOf('a');
