@@ -166,6 +166,8 @@ bool SameAsPinned(const std::vector<std::string>& lines, const std::string& file
         return false;
     }
     const std::vector<std::string> changed = ChangedRows(pinned.rows, lines);
+    if (!changed.empty())
+        std::printf("\nRows whose lines differ from those of %s:\n", file.c_str());
     for (const std::string& row : changed)
         std::printf("%s\n", row.c_str());
     return NoneChanged(changed.size(), file, ", saying why the rows change");

@@ -150,7 +150,8 @@ int main(int argc, char** argv)
         std::string labels;
         for (const std::string& label : not_passed)
             labels += (labels.empty() ? "" : ", ") + label;
-        std::fprintf(stderr, "Rows that did not pass: %s.\n", labels.c_str());
+        std::fprintf(stderr, "Rows that did not pass: %s. The survey fails until they do.\n",
+                     labels.c_str());
     }
     return not_passed.empty() && as_pinned && heap.bytes <= __heap_size ? 0 : 1;
 }
