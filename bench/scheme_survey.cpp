@@ -75,7 +75,7 @@ std::string OutcomeOf(const site::JobResult& result)
 {
     std::string outcome;
     for (const site::Verdict& verdict : result.verdicts)
-        outcome += (outcome.empty() ? "" : ", ") + ToString(verdict);
+        outcome += (outcome.empty() ? "" : ", ") + site::ToString(verdict);
     if (result.stopped)
         outcome += "; stopped";
     if (result.error)
@@ -118,18 +118,18 @@ int main(int argc, char** argv)
         const SchemeJob job(row, SURVEYED_OPERATIONS);
         pool.Offer(LM_Phapi::PoolBytesInUse(), row);
         heap.Offer(TakeModuleHeapPeak(), row);
-        bool passed = true;
-        if (job.Passed() != ALL_SOCKETS) {
+        const bool all_sockets_passed = job.Passed() == ALL_SOCKETS;
+        if (!all_sockets_passed) {
             std::ostringstream result;
             result << job.Result();
             std::fprintf(stderr, "row %s did not pass: %s\nevent log:\n%s", LabelOf(row).c_str(),
                          result.str().c_str(), job.EventLog().c_str());
-            passed = false;
         }
-        if (!NoMisuseRecorded(job, row))
-            passed = false;
-        if (!passed)
+        const bool nothing_recorded = NoMisuseRecorded(job, row);
+        if (!all_sockets_passed)
             not_passed.push_back(LabelOf(row));
+        else if (!nothing_recorded)
+            not_passed.push_back(LabelOf(row) + " (by the site's records)");
         lines.push_back(LineOf(row, job));
         if (request->kind == Request::PRINT)
             std::printf("%s\n", lines.back().c_str());
