@@ -42,10 +42,15 @@ same-bytes: release ppc
 	diff build/release/survey.txt build/ppc/survey.txt
 
 # The rows' lines and the table of the classes that answer for each id, as `make test` expects
-# them. A commit that changes the rows says why.
+# them. A commit that changes the rows says why. Both files are rewritten whatever either finds;
+# then the goal fails if either failed: the survey, if a row did not pass, naming the rows last.
 pin-rows: release
-	build/release/bench/scheme_survey --pin tests/module/schemes/rows.pinned > /dev/null
-	build/release/bench/scheme_cores --pin docs/scheme-cores.md
+	@status=0; \
+	echo build/release/bench/scheme_cores --pin docs/scheme-cores.md; \
+	build/release/bench/scheme_cores --pin docs/scheme-cores.md || status=$$?; \
+	echo build/release/bench/scheme_survey --pin tests/module/schemes/rows.pinned; \
+	build/release/bench/scheme_survey --pin tests/module/schemes/rows.pinned || status=$$?; \
+	exit $$status
 
 # Linux, under qemu, mounts the UBIFS volume that each UBI scheme programs onto four parts.
 linux-check: all

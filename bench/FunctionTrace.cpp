@@ -11,6 +11,20 @@
 
 namespace {
 
+// The file beside the program whose name is the program's and then `suffix`.
+std::ifstream OpenBesideProgram(const char* suffix)
+{
+    char program[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0)
+        throw std::runtime_error("the program's own file cannot be found");
+    const std::string file = std::string(program, length) + suffix;
+    std::ifstream in(file);
+    if (!in)
+        throw std::runtime_error(file + " cannot be read");
+    return in;
+}
+
 // The traced functions that a thread has entered and not yet left, the outermost first.
 thread_local std::vector<uintptr_t> running;
 
@@ -24,14 +38,7 @@ class Symbols {
 public:
     Symbols()
     {
-        char program[4096] = {};
-        const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
-        if (length <= 0)
-            throw std::runtime_error("the program's own file cannot be found");
-        const std::string file = std::string(program, length) + ".symbols";
-        std::ifstream in(file);
-        if (!in)
-            throw std::runtime_error(file + " cannot be read");
+        std::ifstream in = OpenBesideProgram(".symbols");
         const uintptr_t bias = LoadBias();
         // "0000000000012340 T BBMgr_Skip::NumBlocksProgGet()"
         for (std::string line; std::getline(in, line);) {
@@ -231,20 +238,104 @@ bool IsFunctionAsked(std::string_view function, std::string_view asked)
     return before == 0 || function.substr(0, before).ends_with("::");
 }
 
-std::vector<uint32_t> IdsEntering(const std::vector<RowEntries>& rows, std::string_view asked)
+const std::vector<std::string>& TracedFunctions()
 {
-    std::vector<uint32_t> ids;
-    std::set<uint32_t> named;
-    for (const RowEntries& row : rows) {
-        if (named.contains(row.id))
-            continue;
-        for (const std::string& function : row.entered) {
-            if (IsFunctionAsked(function, asked)) {
-                ids.push_back(row.id);
-                named.insert(row.id);
-                break;
-            }
+    static const std::vector<std::string> functions = [] {
+        std::ifstream in = OpenBesideProgram(".traced");
+        std::vector<std::string> names;
+        for (std::string line; std::getline(in, line);) {
+            std::string name = FunctionNameOf(line);
+            if (std::ranges::find(names, name) == names.end())
+                names.push_back(std::move(name));
+        }
+        return names;
+    }();
+    return functions;
+}
+
+bool AnyFunctionAsked(const std::vector<std::string>& functions, std::string_view asked)
+{
+    return std::ranges::any_of(
+        functions, [&](const std::string& function) { return IsFunctionAsked(function, asked); });
+}
+
+namespace {
+
+size_t PartsOf(std::string_view name)
+{
+    size_t parts = 1;
+    for (size_t at = name.find("::"); at != name.npos; at = name.find("::", at + 2))
+        ++parts;
+    return parts;
+}
+
+// "B::C" of "A::B::C" for two parts; the whole name where it has no more.
+std::string_view LastParts(std::string_view name, size_t parts)
+{
+    size_t start = name.size();
+    for (; parts > 0; --parts) {
+        const size_t at = start == 0 ? name.npos : name.rfind("::", start - 1);
+        if (at == name.npos)
+            return name;
+        start = at;
+    }
+    return name.substr(start + 2);
+}
+
+// The fewest insertions, deletions and replacements of characters that make one text the other.
+size_t EditsBetween(std::string_view from, std::string_view to)
+{
+    std::vector<size_t> row(to.size() + 1);
+    for (size_t column = 0; column < row.size(); ++column)
+        row[column] = column;
+    for (size_t line = 1; line <= from.size(); ++line) {
+        size_t diagonal = row[0];
+        row[0] = line;
+        for (size_t column = 1; column <= to.size(); ++column) {
+            const size_t above = row[column];
+            row[column] = std::min({above + 1, row[column - 1] + 1,
+                                    diagonal + (from[line - 1] == to[column - 1] ? 0 : 1)});
+            diagonal = above;
         }
     }
+    return row.back();
+}
+
+} // namespace
+
+std::vector<std::string> NearestNames(const std::vector<std::string>& functions,
+                                      std::string_view asked, size_t count)
+{
+    const size_t parts = PartsOf(asked);
+    std::set<std::pair<size_t, std::string>> near; // by edits, then name
+    for (const std::string& function : functions) {
+        const std::string_view name = LastParts(function, parts);
+        near.emplace(EditsBetween(asked, name), name);
+    }
+    std::vector<std::string> names;
+    for (auto each = near.begin(); each != near.end() && names.size() < count; ++each)
+        names.push_back(each->second);
+    return names;
+}
+
+std::vector<IdEntering> RowsEntering(const std::vector<RowEntries>& rows, std::string_view asked)
+{
+    std::vector<IdEntering> ids;
+    for (const RowEntries& row : rows) {
+        if (!AnyFunctionAsked(row.entered, asked))
+            continue;
+        auto entry = std::ranges::find(ids, row.id, &IdEntering::id);
+        if (entry == ids.end())
+            entry = ids.insert(entry, {row.id, {}});
+        entry->rows.push_back(row.label);
+    }
     return ids;
+}
+
+std::string LineOf(const IdEntering& entering)
+{
+    std::string line = std::to_string(entering.id) + ":";
+    for (const std::string& row : entering.rows)
+        line += " " + row;
+    return line;
 }

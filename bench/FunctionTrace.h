@@ -60,9 +60,31 @@ std::string FunctionNameOf(std::string_view symbol);
 // "BBMgr_Skip::NumBlocksProgGet" only the skip core's.
 bool IsFunctionAsked(std::string_view function, std::string_view asked);
 
-// For each id, in the order first seen, whether any of its rows entered the function asked for.
+// The functions that report their entries, each once, named as FunctionNameOf names them: those
+// that the file beside the program that ends in ".traced" lists, which bench/traced-functions wrote
+// from the program's traced objects when it was linked.
+const std::vector<std::string>& TracedFunctions();
+
+// Whether any of the functions is the one asked for.
+bool AnyFunctionAsked(const std::vector<std::string>& functions, std::string_view asked);
+
+// Where no function is the one asked for, the names nearest to it, each once: of each function, as
+// many of the last parts of its name as the name asked has ("GoodBlockBelow" for "GoodBlockBelw",
+// "BadBlockMgr::GoodBlockBelow" for "BadBlockMgr::GoodBlockBelw"); the `count` fewest edits away,
+// the nearest first, then in the order of the alphabet.
+std::vector<std::string> NearestNames(const std::vector<std::string>& functions,
+                                      std::string_view asked, size_t count = 5);
+
+// For each id, in the order first seen, the rows that entered the function asked for: "234: 234
+// 234_no_table". An id none of whose rows entered it is left out.
 struct RowEntries {
     uint32_t id = 0;
+    std::string label; // "234", "234_no_table"
     std::vector<std::string> entered;
 };
-std::vector<uint32_t> IdsEntering(const std::vector<RowEntries>& rows, std::string_view asked);
+struct IdEntering {
+    uint32_t id = 0;
+    std::vector<std::string> rows;
+};
+std::vector<IdEntering> RowsEntering(const std::vector<RowEntries>& rows, std::string_view asked);
+std::string LineOf(const IdEntering& entering);

@@ -1,5 +1,6 @@
 #include "bench/PinnedRows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,20 +14,45 @@ const char* const FIELDS[] = {
     "digest of socket index 0", "digest of socket index 1", "digest of socket index 2",
     "digest of socket index 3", "blocks programmed",        "blocks verified",
 };
+constexpr size_t DIGESTS = 4;
 
-std::vector<std::string> FieldsOf(const std::string& line)
+// A line in its parts: "234  <digests> 4016 4016 pass, pass, pass, fail read at block 0 page 2",
+// where an error or a stop that ended the job follows the verdicts after "; ".
+struct RowLine {
+    std::string text;
+    std::string label;
+    std::vector<std::string> fields; // as FIELDS names them
+    std::vector<std::string> verdicts;
+    std::string end; // "" for a job that ran to its end
+};
+
+RowLine Parse(const std::string& text)
 {
-    std::istringstream text(line);
-    std::vector<std::string> fields;
-    for (std::string field; text >> field;)
-        fields.push_back(field);
-    return fields;
+    RowLine line{.text = text};
+    std::istringstream in(text);
+    in >> line.label;
+    for (std::string field; line.fields.size() < std::size(FIELDS) && in >> field;)
+        line.fields.push_back(field);
+    std::string outcome;
+    std::getline(in >> std::ws, outcome);
+    if (const size_t end = outcome.find("; "); end != outcome.npos) {
+        line.end = outcome.substr(end + 2);
+        outcome.erase(end);
+    }
+    for (size_t start = 0; !outcome.empty();) {
+        const size_t comma = outcome.find(", ", start);
+        line.verdicts.push_back(outcome.substr(start, comma - start));
+        if (comma == outcome.npos)
+            break;
+        start = comma + 2;
+    }
+    return line;
 }
 
 struct PinnedFile {
     bool read = false;
     std::vector<std::string> comment;
-    std::map<std::string, std::vector<std::string>> rows; // by label
+    std::vector<std::string> rows;
 };
 
 PinnedFile Read(const std::string& file)
@@ -34,33 +60,49 @@ PinnedFile Read(const std::string& file)
     PinnedFile pinned;
     std::ifstream in(file);
     pinned.read = in.is_open();
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with('#') && pinned.rows.empty()) {
-            pinned.comment.push_back(line);
-        } else if (std::vector<std::string> fields = FieldsOf(line); !fields.empty()) {
-            const std::string label = fields.front();
-            fields.erase(fields.begin());
-            pinned.rows[label] = fields;
-        }
+    for (std::string text; std::getline(in, text);) {
+        if (text.starts_with('#') && pinned.rows.empty())
+            pinned.comment.push_back(text);
+        else
+            pinned.rows.push_back(text);
     }
     return pinned;
 }
 
-// One line for each field that differs.
-bool Compare(const std::string& label, const std::vector<std::string>& pinned,
-             const std::vector<std::string>& now)
+std::string At(const std::vector<std::string>& values, size_t index)
 {
-    bool same = true;
+    return index < values.size() ? values[index] : "nothing";
+}
+
+// What differs between the row's pinned line and its line now, or nothing: "index 3 pass → fail
+// read at block 0 page 2; digest of socket index 3". The lines show the digests.
+std::string Differences(const RowLine& pinned, const RowLine& now)
+{
+    std::vector<std::string> differences;
+    for (size_t index = 0; index < std::max(pinned.verdicts.size(), now.verdicts.size()); ++index) {
+        const std::string before = At(pinned.verdicts, index);
+        const std::string after = At(now.verdicts, index);
+        if (before != after)
+            differences.push_back("index " + std::to_string(index) + " " + before + " → " + after);
+    }
+    if (pinned.end != now.end) {
+        differences.push_back("end " + (pinned.end.empty() ? "none" : pinned.end) + " → " +
+                              (now.end.empty() ? "none" : now.end));
+    }
     for (size_t field = 0; field < std::size(FIELDS); ++field) {
-        const std::string before = field < pinned.size() ? pinned[field] : "nothing";
-        const std::string after = field < now.size() ? now[field] : "nothing";
+        const std::string before = At(pinned.fields, field);
+        const std::string after = At(now.fields, field);
         if (before == after)
             continue;
-        std::printf("row %s: %s was %s, is %s\n", label.c_str(), FIELDS[field], before.c_str(),
-                    after.c_str());
-        same = false;
+        if (field < DIGESTS)
+            differences.push_back(FIELDS[field]);
+        else
+            differences.push_back(std::string(FIELDS[field]) + " " + before + " → " + after);
     }
-    return same;
+    std::string text;
+    for (const std::string& difference : differences)
+        text += (text.empty() ? "" : "; ") + difference;
+    return text;
 }
 
 // The closing lines of a comparison that found `changed` lines of the file not as they are now.
@@ -89,33 +131,46 @@ std::optional<Request> RequestOf(int argc, char** argv)
     return std::nullopt;
 }
 
+std::vector<std::string> ChangedRows(const std::vector<std::string>& pinned_lines,
+                                     const std::vector<std::string>& lines)
+{
+    std::map<std::string, RowLine> pinned; // by label
+    for (const std::string& text : pinned_lines) {
+        if (RowLine line = Parse(text); !line.label.empty())
+            pinned[line.label] = std::move(line);
+    }
+    std::vector<std::string> changed;
+    for (const std::string& text : lines) {
+        const RowLine now = Parse(text);
+        const auto entry = pinned.find(now.label);
+        if (entry == pinned.end()) {
+            changed.push_back("row " + now.label + " is new\n  is:  " + now.text);
+            continue;
+        }
+        if (const std::string differences = Differences(entry->second, now); !differences.empty()) {
+            changed.push_back("row " + now.label + ": " + differences +
+                              "\n  was: " + entry->second.text + "\n  is:  " + now.text);
+        }
+        pinned.erase(entry);
+    }
+    for (const auto& [label, line] : pinned)
+        changed.push_back("row " + label + " is gone\n  was: " + line.text);
+    return changed;
+}
+
 bool SameAsPinned(const std::vector<std::string>& lines, const std::string& file)
 {
-    PinnedFile pinned = Read(file);
+    const PinnedFile pinned = Read(file);
     if (!pinned.read) {
         std::printf("%s cannot be read\n", file.c_str());
         return false;
     }
-    size_t changed = 0;
-    for (const std::string& line : lines) {
-        std::vector<std::string> fields = FieldsOf(line);
-        const std::string label = fields.front();
-        fields.erase(fields.begin());
-        const auto entry = pinned.rows.find(label);
-        if (entry == pinned.rows.end()) {
-            std::printf("row %s is new\n", label.c_str());
-            ++changed;
-            continue;
-        }
-        if (!Compare(label, entry->second, fields))
-            ++changed;
-        pinned.rows.erase(entry);
-    }
-    for (const auto& [label, fields] : pinned.rows) {
-        std::printf("row %s is gone\n", label.c_str());
-        ++changed;
-    }
-    return NoneChanged(changed, file, ", saying why the rows change");
+    const std::vector<std::string> changed = ChangedRows(pinned.rows, lines);
+    if (!changed.empty())
+        std::printf("\nRows whose lines differ from those of %s:\n", file.c_str());
+    for (const std::string& row : changed)
+        std::printf("%s\n", row.c_str());
+    return NoneChanged(changed.size(), file, ", saying why the rows change");
 }
 
 bool Pin(const std::vector<std::string>& lines, const std::string& file)

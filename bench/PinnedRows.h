@@ -15,8 +15,18 @@ struct Request {
 };
 std::optional<Request> RequestOf(int argc, char** argv);
 
-// Prints each row whose line is not the pinned one, and how to pin the new lines. True when all
-// are the same.
+// Each row whose line now is not its pinned line, once: what differs, then both lines.
+//
+//     row 234: index 3 pass → fail read at block 0 page 2; digest of socket index 3
+//       was: 234    <digests> 4016 4016 pass, pass, pass, pass
+//       is:  234    <digests> 4016 4016 pass, pass, pass, fail read at block 0 page 2
+//
+// A line is the row's label, a digest of each part by socket index, the blocks programmed and
+// verified, and each socket's verdict, then "; " and what else ended the job, if anything did.
+std::vector<std::string> ChangedRows(const std::vector<std::string>& pinned,
+                                     const std::vector<std::string>& lines);
+
+// Prints ChangedRows of the file's lines, and how to pin the new lines. True when all are the same.
 bool SameAsPinned(const std::vector<std::string>& lines, const std::string& file);
 
 // Writes the lines into the file, under the comment that it has. False if it cannot.

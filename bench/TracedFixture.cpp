@@ -32,4 +32,9 @@ void Fail()
     throw std::runtime_error("crafted");
 }
 
+__attribute__((no_instrument_function)) int Untraced()
+{
+    return 1;
+}
+
 } // namespace crafted

@@ -20,6 +20,7 @@ public:
 };
 
 int Unentered();
-void Fail(); // throws std::runtime_error
+void Fail();    // throws std::runtime_error
+int Untraced(); // compiled without the report of its entry, as another room's code is
 
 } // namespace crafted

@@ -123,17 +123,73 @@ TEST(FunctionTrace, FunctionAskedByQualifiedOrBareName)
             << each.function << " asked as " << each.asked;
 }
 
-TEST(FunctionTrace, IdsOfTheRowsThatEnterAFunction)
+TEST(FunctionTrace, RowsThatEnterAFunctionByTheirIds)
 {
     const std::vector<RowEntries> rows = {
-        {5, {"A::F"}}, {5, {"B::F", "B::G"}}, {7, {"B::G"}}, {9, {"C::H", "B::F"}}, {3, {}},
+        {5, "5", {"A::F"}},   {5, "5_b", {"B::F", "B::G"}}, {7, "7", {"B::G"}},
+        {9, "9", {"C::H"}},   {9, "9_b", {"B::F"}},         {3, "3", {}},
+        {5, "5_c", {"B::G"}},
     };
-    EXPECT_THAT(IdsEntering(rows, "F"), ElementsAre(5, 9)); // each id once
-    EXPECT_THAT(IdsEntering(rows, "B::F"), ElementsAre(5, 9));
-    EXPECT_THAT(IdsEntering(rows, "A::F"), ElementsAre(5));
-    EXPECT_THAT(IdsEntering(rows, "G"), ElementsAre(5, 7));
-    EXPECT_THAT(IdsEntering(rows, "H"), ElementsAre(9));
-    EXPECT_THAT(IdsEntering(rows, "A::G"), IsEmpty());
+    const struct {
+        const char* asked;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"F", {"5: 5 5_b", "9: 9_b"}},
+        {"B::F", {"5: 5_b", "9: 9_b"}},
+        {"A::F", {"5: 5"}},
+        {"G", {"5: 5_b 5_c", "7: 7"}}, // an id's rows together, where they lie apart too
+        {"H", {"9: 9"}},
+        {"A::G", {}},
+    };
+    for (const auto& each : cases) {
+        std::vector<std::string> lines;
+        for (const IdEntering& id : RowsEntering(rows, each.asked))
+            lines.push_back(LineOf(id));
+        EXPECT_EQ(lines, each.lines) << each.asked;
+    }
+}
+
+TEST(FunctionTrace, TracedFunctionsAreThoseThatReportTheirEntries)
+{
+    const std::vector<std::string>& traced = TracedFunctions();
+    for (const char* function :
+         {"crafted::Base::Count", "crafted::Derived::Count", "crafted::Base::Helper",
+          "crafted::Twice", "crafted::Unentered", "crafted::Fail"}) {
+        EXPECT_EQ(std::ranges::count(traced, function), 1) << function;
+    }
+    // The fixture's function compiled without the report, and this file's.
+    for (const char* asked : {"Untraced", "CountOf", "main"})
+        EXPECT_FALSE(AnyFunctionAsked(traced, asked)) << asked;
+    EXPECT_TRUE(AnyFunctionAsked(traced, "Count"));
+    EXPECT_TRUE(AnyFunctionAsked(traced, "Base::Helper"));
+    EXPECT_FALSE(AnyFunctionAsked(traced, "Base::Twice"));
+}
+
+TEST(FunctionTrace, NearestNamesToOneThatNoFunctionHas)
+{
+    const std::vector<std::string> functions = {
+        "A::Count",
+        "B::Count",
+        "C::Counts",
+        "A::Twice",
+        "BadBlockMgr::GoodBlockBelow",
+        "PartitionTable::MapSkipping",
+    };
+    const struct {
+        const char* asked;
+        size_t count;
+        std::vector<std::string> nearest;
+    } cases[] = {
+        {"GoodBlockBelw", 1, {"GoodBlockBelow"}},
+        {"BadBlockMgr::GoodBlockBelw", 1, {"BadBlockMgr::GoodBlockBelow"}},
+        {"PartitionTable::MapSkiping", 1, {"PartitionTable::MapSkipping"}},
+        {"Coun", 3, {"Count", "Counts", "Twice"}}, // a bare name once for all its classes
+        {"B::Coun", 3, {"B::Count", "A::Count", "C::Counts"}},
+        {"X::Count", 2, {"A::Count", "B::Count"}}, // as near: in the order of the alphabet
+        {"A::B::Twice", 1, {"A::Twice"}},          // more parts than the function has
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(NearestNames(functions, each.asked, each.count), each.nearest) << each.asked;
 }
 
 } // namespace

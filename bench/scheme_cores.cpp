@@ -11,8 +11,11 @@
 //     scheme_cores --pin FILE      and writes it into FILE
 //     scheme_cores --enters NAME   prints, one a line, the ids of the rows whose job, as the survey
 //                                  runs it from power-up to power-down, enters a function of that
-//                                  name: "PartitionScheme::NumBlocksProgGet", or "NumBlocksProgGet"
-//                                  of any class. Exits 1 if no row enters one.
+//                                  name, each with those of its rows that do ("234: 234
+//                                  234_no_table"); the name is "PartitionScheme::NumBlocksProgGet",
+//                                  or "NumBlocksProgGet" of any class. Exits 1 if no row enters
+//                                  one, and 2, naming the nearest names, if no function of the
+//                                  rooms has that name.
 //
 // It fails if the program's symbols do not name a function that answers.
 #include "bench/BuiltScheme.h"
@@ -71,8 +74,24 @@ int Table(const Request& request)
     return 0;
 }
 
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
 int Enters(const char* asked)
 {
+    // A name that no traced function has would be entered by no row either; it is a mistake, and
+    // not an answer.
+    if (!AnyFunctionAsked(TracedFunctions(), asked)) {
+        std::fprintf(stderr, "no function named %s in module/bbm or module/schemes\n", asked);
+        std::fprintf(stderr, "the nearest names: %s\n",
+                     Joined(NearestNames(TracedFunctions(), asked)).c_str());
+        return 2;
+    }
     std::vector<RowEntries> rows;
     for (const SchemeRow& row : AllRows()) {
         const FunctionTrace trace;
@@ -82,11 +101,13 @@ int Enters(const char* asked)
             LastBuiltScheme()->NumBlocksProgGet();
             LastBuiltScheme()->NumBlocksReadGet();
         }
-        rows.push_back({row.id, trace.Entered()});
+        rows.push_back({row.id, LabelOf(row), trace.Entered()});
     }
-    const std::vector<uint32_t> ids = IdsEntering(rows, asked);
-    for (const uint32_t id : ids)
-        std::printf("%u\n", id);
+    const std::vector<IdEntering> ids = RowsEntering(rows, asked);
+    for (const IdEntering& id : ids)
+        std::printf("%s\n", LineOf(id).c_str());
+    if (ids.empty())
+        std::fprintf(stderr, "no row's job enters a function named %s\n", asked);
     return ids.empty() ? 1 : 0;
 }
 

@@ -1,11 +1,15 @@
 // Runs every row of the table of schemes once. Standard output has a line for each row: a digest of
-// each of its four parts, then the blocks that the scheme programs and verifies. It must be the
-// same on every processor. Standard error has the most that any row took of the module's pool and
-// heap. It fails if a row does, or if the heap would not have been enough.
+// each of its four parts, the blocks that the scheme programs and verifies, and the verdict of each
+// socket. It must be the same on every processor. Standard error has the log: the outcome and event
+// log of each row that did not pass, what the site holds against the module, the most that any row
+// took of the module's pool and heap, and last the rows that did not pass. It fails if a row does,
+// or if the heap would not have been enough.
 //
 //     scheme_survey                 prints the lines
-//     scheme_survey --check FILE    and compares them with those pinned in FILE
-//     scheme_survey --pin FILE      and writes them into FILE, under its leading comment
+//     scheme_survey --check FILE    prints instead the rows whose lines differ from those pinned
+//                                   in FILE, once each, and fails if any does
+//     scheme_survey --pin FILE      writes the lines into FILE, under its leading comment, whether
+//                                   or not every row passed
 #include "bench/BuiltScheme.h"
 #include "bench/ModuleHeap.h"
 #include "bench/PinnedRows.h"
@@ -65,6 +69,20 @@ bool NoMisuseRecorded(const SchemeJob& job, const SchemeRow& row)
     return misuses.empty();
 }
 
+// "pass, pass, pass, fail read at block 0 page 2", by socket index; then "; stopped" and the
+// error, where they ended the job.
+std::string OutcomeOf(const site::JobResult& result)
+{
+    std::string outcome;
+    for (const site::Verdict& verdict : result.verdicts)
+        outcome += (outcome.empty() ? "" : ", ") + site::ToString(verdict);
+    if (result.stopped)
+        outcome += "; stopped";
+    if (result.error)
+        outcome += "; " + site::ToString(*result.error);
+    return outcome;
+}
+
 std::string LineOf(const SchemeRow& row, const SchemeJob& job)
 {
     char line[160];
@@ -79,7 +97,7 @@ std::string LineOf(const SchemeRow& row, const SchemeJob& job)
     const uint32_t verified = scheme.NumBlocksReadGet();
     std::snprintf(line + length, sizeof line - length, " %4" PRIu32 " %4" PRIu32, programmed,
                   verified);
-    return line;
+    return line + (" " + OutcomeOf(job.Result()));
 }
 
 } // namespace
@@ -89,26 +107,32 @@ int main(int argc, char** argv)
     const std::optional<Request> request = RequestOf(argc, argv);
     if (!request)
         return 2;
+    // Whole lines, where the lines and the log go to one pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     Record pool;
     Record heap;
-    bool all_passed = true;
+    std::vector<std::string> not_passed;
     std::vector<std::string> lines;
     for (const SchemeRow& row : AllRows()) {
         const SchemeJob job(row, SURVEYED_OPERATIONS);
         pool.Offer(LM_Phapi::PoolBytesInUse(), row);
         heap.Offer(TakeModuleHeapPeak(), row);
-        if (job.Passed() != ALL_SOCKETS) {
+        const bool all_sockets_passed = job.Passed() == ALL_SOCKETS;
+        if (!all_sockets_passed) {
             std::ostringstream result;
             result << job.Result();
             std::fprintf(stderr, "row %s did not pass: %s\nevent log:\n%s", LabelOf(row).c_str(),
                          result.str().c_str(), job.EventLog().c_str());
-            all_passed = false;
         }
-        if (!NoMisuseRecorded(job, row))
-            all_passed = false;
+        const bool nothing_recorded = NoMisuseRecorded(job, row);
+        if (!all_sockets_passed)
+            not_passed.push_back(LabelOf(row));
+        else if (!nothing_recorded)
+            not_passed.push_back(LabelOf(row) + " (by the site's records)");
         lines.push_back(LineOf(row, job));
-        std::printf("%s\n", lines.back().c_str());
+        if (request->kind == Request::PRINT)
+            std::printf("%s\n", lines.back().c_str());
     }
 
     std::fprintf(stderr, "pool: %zu of %u bytes (row %s); heap: %zu of %u bytes (row %s)\n",
@@ -119,5 +143,15 @@ int main(int argc, char** argv)
         as_pinned = SameAsPinned(lines, request->file);
     if (request->kind == Request::PIN)
         as_pinned = Pin(lines, request->file);
-    return all_passed && as_pinned && heap.bytes <= __heap_size ? 0 : 1;
+    std::fflush(stdout);
+    if (heap.bytes > __heap_size)
+        std::fprintf(stderr, "The module's heap would not have been enough.\n");
+    if (!not_passed.empty()) {
+        std::string labels;
+        for (const std::string& label : not_passed)
+            labels += (labels.empty() ? "" : ", ") + label;
+        std::fprintf(stderr, "Rows that did not pass: %s. The survey fails until they do.\n",
+                     labels.c_str());
+    }
+    return not_passed.empty() && as_pinned && heap.bytes <= __heap_size ? 0 : 1;
 }
