@@ -236,8 +236,10 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         CannotWrite(m_path, "it was replaced as often as it was held");
     m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
 
-    CheckReplaceable();
+    // Where a file may not be changed, the kernel answers any question of writing it with
+    // "Operation not permitted"; its attributes say why.
     CheckFlags();
+    CheckReplaceable();
 }
 
 OutputFile::~OutputFile()
@@ -284,21 +286,43 @@ FileImage OutputFile::Contents() const
     return FileImage(Descriptor(dup(m_file.Number())), m_path);
 }
 
+// A new file with a name stands where a job that reaches the folder by a view in which holds do not
+// meet may take it for a leftover; so it is made again when it is first written, and lives only as
+// long as the save.
 void OutputFile::BeginReplacement()
 {
-    m_new = std::make_unique<NewFile>(m_place.folder.Number(), m_path);
-    KeepPermissions(m_file.Number(), m_new->Number(), m_path);
+    std::unique_ptr<NewFile> made = MakeNewFile();
+    if (made->IsUnnamed())
+        m_new = std::move(made);
     m_size = 0;
 }
 
-bool OutputFile::Failed() const
+std::unique_ptr<NewFile> OutputFile::MakeNewFile() const
 {
-    return !m_new;
+    auto made = std::make_unique<NewFile>(m_place.folder.Number(), m_path);
+    KeepPermissions(m_file.Number(), made->Number(), m_path);
+    return made;
+}
+
+NewFile& OutputFile::New()
+{
+    if (m_failed)
+        CannotWrite(m_path, "an earlier write of it failed");
+    if (!m_new) {
+        try {
+            m_new = MakeNewFile();
+        } catch (const JobError&) {
+            m_failed = true;
+            throw;
+        }
+    }
+    return *m_new;
 }
 
 void OutputFile::Fail(const std::string& reason)
 {
     m_new.reset();
+    m_failed = true;
     CannotWrite(m_path, reason.c_str());
 }
 
@@ -306,8 +330,6 @@ void OutputFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
 {
     constexpr uint64_t GAP_PIECE_BYTES = 1 << 20;
 
-    if (Failed())
-        CannotWrite(m_path, "an earlier write of it failed");
     if (m_size < offset) {
         const std::vector<uint8_t> blank(std::min(offset - m_size, GAP_PIECE_BYTES), BLANK_BYTE);
         while (m_size < offset)
@@ -318,9 +340,10 @@ void OutputFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
 
 void OutputFile::Append(std::span<const uint8_t> bytes)
 {
+    const int file = New().Number();
     while (!bytes.empty()) {
         const ssize_t written =
-            pwrite(m_new->Number(), bytes.data(), bytes.size(), static_cast<off_t>(m_size));
+            pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(m_size));
         if (written < 0)
             Fail(std::strerror(errno));
         bytes = bytes.subspan(written);
@@ -330,16 +353,14 @@ void OutputFile::Append(std::span<const uint8_t> bytes)
 
 void OutputFile::Restart()
 {
-    if (Failed())
-        CannotWrite(m_path, "an earlier write of it failed");
-    if (ftruncate(m_new->Number(), 0) != 0)
+    if (ftruncate(New().Number(), 0) != 0)
         Fail(std::strerror(errno));
     m_size = 0;
 }
 
 void OutputFile::Commit()
 {
-    const int file = m_new->Number();
+    const int file = New().Number();
     try {
         KeepPermissions(m_file.Number(), file, m_path);
         if (fsync(file) != 0)
@@ -347,6 +368,7 @@ void OutputFile::Commit()
         m_new->Replace(m_place.name);
     } catch (const JobError&) {
         m_new.reset();
+        m_failed = true;
         throw;
     }
     m_committed = true;

@@ -110,7 +110,7 @@ public:
 
     // Makes the file that becomes the new one, in the folder where it will be saved, with the
     // permissions that it will keep: the last check that it can be saved, made before the job's
-    // first operation.
+    // first operation. One that would have a name is made again when it is first written.
     void BeginReplacement();
 
     // Offsets must ascend; what lies between two writes is blank. Restart empties it again. A
@@ -118,7 +118,7 @@ public:
     void Write(uint64_t offset, std::span<const uint8_t> bytes);
     uint64_t Size() const { return m_size; }
     void Restart();
-    bool Failed() const;
+    bool Failed() const { return m_failed; }
 
     // Replaces the file. Without it, or where it fails, the file stays as it was.
     void Commit();
@@ -128,6 +128,8 @@ private:
     void CheckReplaceable() const;
     void CheckFlags() const;
     void Append(std::span<const uint8_t> bytes);
+    std::unique_ptr<NewFile> MakeNewFile() const;
+    NewFile& New();
     // Gives back the new file's room at once.
     [[noreturn]] void Fail(const std::string& reason);
 
@@ -137,6 +139,7 @@ private:
     bool m_readable = true;
     bool m_created = false; // empty, by the job, so that it could be held
     bool m_committed = false;
+    bool m_failed = false;
     std::unique_ptr<NewFile> m_new;
     uint64_t m_size = 0;
 };

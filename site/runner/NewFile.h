@@ -20,6 +20,7 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     int Number() const { return m_file.Number(); }
+    bool IsUnnamed() const { return m_name.empty(); }
 
     // Gives it the name, over what bore it; it is then no longer this job's. Throws JobError.
     void Replace(const std::string& name);
