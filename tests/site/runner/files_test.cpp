@@ -215,6 +215,43 @@ TEST_F(OtherUser, FindsNoWallInALeftoverButIsRefusedAnotherUsersFileInASharedFol
 
 // One dump is a link, re-pointed while the job runs; the other, readable by its owner only, becomes
 // a link. Each save goes to the file that was held, with that file's permissions.
+// Files that nobody may write, in folders where it cannot save them as they are: refused before
+// the job runs, each named as the job names it.
+TEST_F(OtherUser, IsRefusedAFileThatItCannotSaveAsItWas)
+{
+    const struct {
+        const char* name;
+        std::function<void()> lay; // of d.nand, which nobody may write, in the folder `place`
+        const char* refusal;
+    } CASES[] = {
+        {"a folder that nobody may write",
+         [&] { fs::permissions(folder / "place", fs::perms(0555)); },
+         "cannot write .*/place/d.nand: Permission denied"},
+        {"a group that the job may not give a file, and that has rights",
+         [&] {
+             ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
+             fs::permissions(folder / "place/d.nand", fs::perms(0660));
+         },
+         "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not "
+         "permitted"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        fs::create_directory(folder / "place");
+        fs::permissions(folder / "place", fs::perms(0777));
+        WriteFile("place/d.nand", BlockOf('x'));
+        fs::permissions(folder / "place/d.nand", fs::perms(0666));
+        test.lay();
+
+        EXPECT_EQ(RunAsNobody(JobOn("place/d.nand")), 2);
+        EXPECT_THAT(ReadFile("err.txt"),
+                    MatchesRegex(std::string("nandsite: .*job.toml:6: socket.1.file: ") +
+                                 test.refusal + "\n"));
+        EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+        fs::remove_all(folder / "place");
+    }
+}
+
 TEST_F(JobFiles, ASaveGoesToTheFileThatWasHeldThoughItsNameIsRepointed)
 {
     WriteFile("v1.nand", BlockOf('x'));
