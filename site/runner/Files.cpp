@@ -227,8 +227,10 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         if (!S_ISREG(status.st_mode))
             CannotWrite(m_path, "not a regular file");
         // A file system that keeps no such hold leaves the file to whichever job saves last.
-        if (flock(m_file.Number(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        if (flock(m_file.Number(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            m_created = false; // another job's now
             throw JobError(m_path.string() + " is in use by another job");
+        }
         if (IdAt(folder, m_place.name) != IdOf(m_file.Number()))
             m_file = Descriptor();
     }

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -210,9 +211,13 @@ void NewFile::Replace(const std::string& name)
         m_name.clear();
         CannotWrite(m_shown, "its new file was removed while the job ran");
     }
+    // Held as the old file was, the new one passes from hand to hand; once it bears the name, it
+    // is read as any other file.
+    flock(m_file.Number(), LOCK_EX | LOCK_NB);
     if (renameat(m_folder, m_name.c_str(), m_folder, name.c_str()) != 0)
         CannotWrite(m_shown, std::strerror(errno));
     m_name.clear();
+    Lock(m_file.Number(), F_UNLCK);
 }
 
 bool BeingWritten(int descriptor)

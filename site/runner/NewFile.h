@@ -22,7 +22,8 @@ public:
     int Number() const { return m_file.Number(); }
     bool IsUnnamed() const { return m_name.empty(); }
 
-    // Gives it the name, over what bore it; it is then no longer this job's. Throws JobError.
+    // Gives it the name, over what bore it, and holds it there as a job holds its files until the
+    // new file is destroyed. Throws JobError.
     void Replace(const std::string& name);
 
 private:
