@@ -100,6 +100,17 @@ protected:
         Later([this, name] { umount2((folder / name).c_str(), MNT_DETACH); });
     }
 
+    // A FUSE view of the folder "real", as "view".
+    bool MountView()
+    {
+        fs::create_directories(folder / "real");
+        fs::create_directories(folder / "view");
+        if (Shell("bindfs " + (folder / "real").string() + ' ' + (folder / "view").string()) != 0)
+            return false;
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+        return true;
+    }
+
     // A job that programs its image into socket 1's dump, and those of the other sockets named.
     static std::string JobOn(const std::string& dump, const std::string& image = "image.bin")
     {
@@ -241,27 +252,9 @@ TEST_F(HostileFiles, AJobThroughAnotherViewOfTheFolderNeverTearsTheDump)
         const char* ours;            // the dump as this job names it
         const char* theirs;          // as the other job does
     } CASES[] = {
-        {"a FUSE view of the folder", "bindfs",
-         [&] {
-             fs::create_directories(folder / "real");
-             fs::create_directories(folder / "view");
-             if (Shell("bindfs " + (folder / "real").string() + ' ' + (folder / "view").string()) !=
-                 0)
-                 return false;
-             Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
-             return true;
-         },
-         "real/d.nand", "view/d.nand"},
-        {"a FUSE view of the folder, saved through the view", "bindfs",
-         [&] {
-             fs::create_directories(folder / "real");
-             fs::create_directories(folder / "view");
-             if (Shell("bindfs " + (folder / "real").string() + ' ' + (folder / "view").string()) !=
-                 0)
-                 return false;
-             Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
-             return true;
-         },
+        {"a FUSE view of the folder", "bindfs", [&] { return MountView(); }, "real/d.nand",
+         "view/d.nand"},
+        {"a FUSE view of the folder, saved through the view", "bindfs", [&] { return MountView(); },
          "view/d.nand", "real/d.nand"},
         // The FUSE driver of exFAT fails on a rename over a file that is open twice, as a held
         // dump is here, so only the kernel's serves.
