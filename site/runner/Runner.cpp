@@ -102,10 +102,14 @@ private:
     static std::map<std::filesystem::path, OutputFile> TakeFiles(const JobFile& job)
     {
         std::map<std::filesystem::path, OutputFile> files;
-        for (const auto& [path, where] : job.written)
-            NamedAt(where, [&] { files.try_emplace(path, path); });
-        for (auto& [path, file] : files)
-            NamedAt(job.written.at(path), [&] { file.BeginReplacement(); });
+        for (const auto& named : job.written) {
+            const std::filesystem::path& path = named.first;
+            NamedAt(named.second, [&] { files.try_emplace(path, path); });
+        }
+        for (auto& taken : files) {
+            OutputFile& file = taken.second;
+            NamedAt(job.written.at(taken.first), [&] { file.BeginReplacement(); });
+        }
         return files;
     }
 
