@@ -43,7 +43,6 @@ struct FileId {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FileId&) const = default;
-    auto operator<=>(const FileId&) const = default;
 };
 
 FileId IdOf(int descriptor);
@@ -52,8 +51,9 @@ std::optional<FileId> IdAt(int folder, const std::string& name);
 
 // Where a path leads as the kernel resolves it: its folder, opened, and the name there, with a
 // link at its end followed to the file that it leads to. Every folder on the way must exist, so
-// that "nowhere/../x.nand" is refused as "nowhere/x.nand" is; a link that leads nowhere, or a name
-// that names no folder's entry (as "x/" does), is refused. Throws JobError, as "cannot write".
+// that "nowhere/../x.nand" is refused as "nowhere/x.nand" is, and a link that leads nowhere is
+// refused; a path that ends in a folder, as "x/" does, names that folder. Throws JobError, as
+// "cannot write".
 struct Place {
     Descriptor folder; // O_PATH: it only serves to reach the name
     std::string name;
