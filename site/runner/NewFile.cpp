@@ -87,7 +87,8 @@ void RemoveLeftovers(int folder)
         return;
     }
     std::vector<std::string> leftovers;
-    while (const dirent* entry = readdir(entries.get())) {
+    // The 64-bit form, as a 32-bit one stops at the first entry whose offset does not fit it.
+    while (const dirent64* entry = readdir64(entries.get())) {
         if (IsNewFileName(entry->d_name))
             leftovers.emplace_back(entry->d_name);
     }
