@@ -175,6 +175,26 @@ TEST_F(HostileFiles, WhatForbidsTheSaveRefusesTheJobBeforeItRuns)
     }
 }
 
+// A folder that may no longer be changed once the job runs: the save fails, says so, and leaves
+// the dump as it was and nothing beside it.
+TEST_F(HostileFiles, AFolderMadeImmutableWhileTheJobRunsKeepsTheDumpAndNothingBesideIt)
+{
+    fs::create_directory(folder / "place");
+    WriteFile("place/d.nand", BlockOf('x'));
+    Later([this] { SetAttribute(folder / "place", FS_IMMUTABLE_FL, false); });
+
+    const Outcome outcome =
+        RunOnCue({"--strict", JobPath(JobOn("place/d.nand"))}, "\r\x1B[Kprogram",
+                 [&] { SetAttribute(folder / "place", FS_IMMUTABLE_FL, true); });
+
+    EXPECT_THAT(outcome,
+                FieldsAre(2, "socket 1: pass\n",
+                          ContainsRegex("nandsite: cannot write .*place/d.nand: Operation not "
+                                        "permitted\n")));
+    EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+    EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
+}
+
 // The dump's mode, group and access list stay: nobody may read it, as the list says, and the group
 // may read it, whoever runs the job.
 TEST_F(HostileFiles, ADumpKeepsItsModeGroupAndAccessList)
@@ -273,9 +293,12 @@ TEST_F(HostileFiles, AJobThroughAnotherViewOfTheFolderNeverTearsTheDump)
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
-        if (!Installed(test.needs) || !test.mount()) {
-            std::cout << "skipped: " << test.name << ": " << test.needs
-                      << " is missing, or the kernel cannot mount its volume\n";
+        if (!Installed(test.needs)) {
+            std::cout << "skipped: " << test.name << ": " << test.needs << " is missing\n";
+            continue;
+        }
+        if (!test.mount()) {
+            std::cout << "skipped: " << test.name << ": it cannot be mounted here\n";
             continue;
         }
         WriteFile(std::string(test.ours), BlockOf('x'));
