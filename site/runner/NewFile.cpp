@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -63,21 +64,47 @@ bool HeldByAnother(int error)
     return error == EAGAIN || error == EACCES;
 }
 
-// A job that was killed leaves the named file that it was writing; no living job holds it.
+// Whether no process of this machine has the file open for writing, by whatever name, view or
+// namespace: the kernel grants a lease to read only then. A job that writes its new file keeps it
+// open for writing until it is renamed, and so does a FUSE daemon for a job that writes through its
+// view. Only the file's owner, or root, may take a lease; for anyone else the answer is no.
+bool NobodyWrites(int descriptor)
+{
+    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
+        return false;
+    fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
+// A job that was killed leaves the named file that it was writing; no living job holds it. Its
+// lock alone does not tell: the locks of a FUSE view and of the folder behind it do not meet.
 void RemoveLeftover(int folder, const std::string& name)
 {
     const Descriptor file(
         openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        !Lock(file.Number(), F_RDLCK) || IdAt(folder, name) != IdOf(file.Number()))
+        !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
+        IdAt(folder, name) != IdOf(file.Number()))
         return;
     unlinkat(folder, name.c_str(), 0);
+}
+
+// Through a FUSE view the kernel sees only the view's own writers, not a job that writes the same
+// file in the folder behind it, so nothing there is taken for a leftover.
+bool OnFuse(int folder)
+{
+    constexpr decltype(statfs::f_type) FUSE_SUPER_MAGIC = 0x65735546;
+
+    struct statfs volume {};
+    return fstatfs(folder, &volume) != 0 || volume.f_type == FUSE_SUPER_MAGIC;
 }
 
 // What cannot be listed or removed stays; it stands in no job's way.
 void RemoveLeftovers(int folder)
 {
+    if (OnFuse(folder))
+        return;
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -206,8 +233,7 @@ void NewFile::Replace(const std::string& name)
 {
     if (m_name.empty())
         Link();
-    // No job removes a file that this one holds; a view of the folder where holds do not meet,
-    // or a user, may have.
+    // No job removes a file that this one holds and writes; a user may have.
     if (IdAt(m_folder, m_name) != IdOf(m_file.Number())) {
         m_name.clear();
         CannotWrite(m_shown, "its new file was removed while the job ran");

@@ -10,7 +10,7 @@ namespace site {
 // before, such as ".nandsite-0123456789abcdef.new". Either way it is held while the job writes it
 // by an open file description lock, which other jobs test for: a file held so is never read as
 // an image, nor held as a dump, and what a job that was killed left is removed only when no
-// living job holds it.
+// living job holds it or writes it.
 class NewFile {
 public:
     // Removes first what killed jobs left in the folder. Throws JobError, naming the file shown.

@@ -338,4 +338,36 @@ TEST_F(HostileFiles, AJobThroughAnotherViewOfTheFolderNeverTearsTheDump)
     }
 }
 
+// A new file that a job is writing through one view of a folder is no leftover to a job that
+// saves through the other, though their locks do not meet: it stays where it is.
+TEST_F(HostileFiles, ANewFileWrittenThroughAnotherViewIsNoLeftover)
+{
+    if (!Installed("bindfs"))
+        GTEST_SKIP() << "bindfs is missing";
+    const struct {
+        const char* writer; // the folder as the job that writes the new file reaches it
+        const char* saver;  // as the job that saves beside it does
+    } CASES[] = {{"real", "view"}, {"view", "real"}};
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(std::string("written through ") + test.writer);
+        ASSERT_TRUE(MountView());
+        const std::string name = ".nandsite-0123456789abcdef.new";
+        const int writing = open((folder / test.writer / name).c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(writing, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        ASSERT_EQ(fcntl(writing, F_OFD_SETLK, &lock), 0);
+
+        EXPECT_THAT(Run(JobOn(std::string(test.saver) + "/d.nand")),
+                    FieldsAre(0, "socket 1: pass\n", _));
+        EXPECT_TRUE(fs::exists(folder / "real" / name));
+
+        close(writing);
+        Undo();
+        fs::remove_all(folder / "real");
+        fs::remove_all(folder / "view");
+    }
+}
+
 } // namespace
