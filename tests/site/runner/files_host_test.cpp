@@ -5,6 +5,7 @@
 #include "tests/site/runner/RunnerTest.h"
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -75,7 +76,8 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "only root can mount, set attributes and give files to other users";
-        ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+        if (unshare(CLONE_NEWNS) != 0)
+            GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
         WriteFile("image.bin", IMAGE_BYTES);
     }
