@@ -2,6 +2,8 @@
 
 HOST_PACKAGES := g++ cmake ninja-build libtomlplusplus-dev googletest libgtest-dev libgmock-dev \
                  zlib1g-dev libfec-dev mtd-utils
+# The tests of a job's files under other views of a folder, mounts and full disks.
+FILE_TEST_PACKAGES := bindfs fuse3 exfatprogs util-linux mount
 CROSS_PACKAGES := g++-powerpc-linux-gnu qemu-user
 LINUX_PACKAGES := qemu-system-x86 linux-image-amd64 kmod busybox-static cpio python3
 JOBS ?= $(shell nproc)
@@ -81,9 +83,11 @@ target: cross-packages
 	scripts/check-target-object --docs build/target
 
 test: release
+	@scripts/need-packages $(FILE_TEST_PACKAGES)
 	$(call check,release)
 
 test-sanitize test-ppc: test-%: %
+	@scripts/need-packages $(FILE_TEST_PACKAGES)
 	$(call check,$*)
 
 # The deepest stack of the module's own frames under each operation that the firmware calls, and

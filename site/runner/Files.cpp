@@ -1,15 +1,16 @@
 #include "site/runner/Files.h"
 
+#include "site/runner/NewFile.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/socket.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -18,39 +19,27 @@ namespace site {
 namespace {
 
 // Not blocking, so that a FIFO cannot stall the job before it is seen not to be a regular file.
-constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// As many links as the kernel follows in one path.
+constexpr int MAX_LINKS = 40;
+// A hold is taken again where the name came to name another file while it was taken.
+constexpr int HOLD_TRIES = 100;
 
-[[noreturn]] void CannotRead(const fs::path& path, const char* reason = std::strerror(errno))
+Descriptor OpenFolder(int from, const fs::path& folder, const fs::path& shown)
 {
-    throw JobError("cannot read " + path.string() + ": " + reason);
+    Descriptor opened(openat(from, folder.empty() ? "." : folder.c_str(), FOLDER_FLAGS));
+    if (!opened.IsOpen())
+        CannotWrite(shown, std::strerror(errno));
+    return opened;
 }
 
-[[noreturn]] void CannotWrite(const fs::path& path, const char* reason = std::strerror(errno))
+// "x/" and "x/." name the folder x, and what would be saved there a file in it: a name in its
+// folder must be a file's.
+std::string NameIn(const fs::path& path)
 {
-    throw JobError("cannot write " + path.string() + ": " + reason);
-}
-
-// The path with every link that leads somewhere followed; a link that leads nowhere is left.
-fs::path Resolve(const fs::path& path)
-{
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), error);
-    if (error)
-        CannotWrite(path, error.message().c_str());
-    return resolved;
-}
-
-// Those of the file that is replaced, or else what any new file gets.
-mode_t PermissionsFor(int folder, const std::string& name)
-{
-    constexpr mode_t READ_WRITE_FOR_ALL = 0666;
-
-    struct stat status {};
-    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return status.st_mode & ACCESSPERMS;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return READ_WRITE_FOR_ALL & ~mask;
+    const std::string name = path.filename();
+    return name.empty() || name == "." || name == ".." ? "." : name;
 }
 
 // A rename may replace a file in a folder with the sticky bit only for the owner of one of them.
@@ -61,45 +50,53 @@ bool MayReplace(const struct stat& folder, const struct stat& file)
            user == file.st_uid;
 }
 
-// The name of the hold on a file, in the abstract socket namespace: a leading zero byte, then a
-// text. A file's name may be longer than such a name, so it is given by a hash; two names with one
-// hash would only keep their jobs from running at once.
-std::string HoldName(const struct stat& folder, const std::string& name)
+// A file's attributes, such as append-only; none where its file system keeps none.
+unsigned AttributesOf(int descriptor)
 {
-    constexpr uint64_t FNV_OFFSET_BASIS = 0xCBF29CE484222325;
-    constexpr uint64_t FNV_PRIME = 0x100000001B3;
-
-    uint64_t hash = FNV_OFFSET_BASIS;
-    for (const unsigned char byte : name)
-        hash = (hash ^ byte) * FNV_PRIME;
-    char text[80];
-    std::snprintf(text, sizeof text, "nandsite %llx %llx %016llx",
-                  static_cast<unsigned long long>(folder.st_dev),
-                  static_cast<unsigned long long>(folder.st_ino),
-                  static_cast<unsigned long long>(hash));
-    return std::string(1, '\0') + text;
+    int attributes = 0;
+    return ioctl(descriptor, FS_IOC_GETFLAGS, &attributes) == 0 ? attributes : 0;
 }
 
-// The socket's address is the hold: the kernel gives it to one socket at a time, and takes it back
-// when the socket is closed.
-Descriptor Hold(const std::string& hold_name, const fs::path& path)
+const char* Unreplaceable(unsigned attributes)
 {
-    Descriptor hold(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!hold.IsOpen())
-        CannotWrite(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::ranges::copy(hold_name, address.sun_path);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + hold_name.size());
-    if (bind(hold.Number(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        if (errno == EADDRINUSE)
-            throw JobError(path.string() + " is in use by another job");
-        CannotWrite(path);
-    }
-    return hold;
+    if ((attributes & FS_IMMUTABLE_FL) != 0)
+        return "immutable";
+    if ((attributes & FS_APPEND_FL) != 0)
+        return "append-only";
+    return nullptr;
+}
+
+// A file mounted over another is a mount point, which a rename cannot replace.
+bool IsMountPoint(int descriptor)
+{
+    struct statx status {};
+    return statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) == 0 &&
+           (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// A file that the job can write it holds open for writing, so that a file that it may write but
+// not read can be held too.
+Descriptor OpenToHold(int folder, const std::string& name)
+{
+    Descriptor file(openat(folder, name.c_str(), READ_FLAGS | O_NOFOLLOW));
+    if (!file.IsOpen() && errno == EACCES)
+        file = Descriptor(
+            openat(folder, name.c_str(), (READ_FLAGS & ~O_RDONLY) | O_WRONLY | O_NOFOLLOW));
+    return file;
 }
 
 } // namespace
+
+void CannotRead(const fs::path& path, const char* reason)
+{
+    throw JobError("cannot read " + path.string() + ": " + reason);
+}
+
+void CannotWrite(const fs::path& path, const char* reason)
+{
+    throw JobError("cannot write " + path.string() + ": " + reason);
+}
 
 Descriptor::~Descriptor()
 {
@@ -117,21 +114,75 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
     return *this;
 }
 
-FileImage::FileImage(fs::path path) : FileImage(AT_FDCWD, path, path, READ_FLAGS) {}
+FileId IdOf(int descriptor)
+{
+    struct stat status {};
+    fstat(descriptor, &status);
+    return {status.st_dev, status.st_ino};
+}
 
-// A name that was resolved must not have become a link since.
-FileImage::FileImage(int folder, const std::string& name, fs::path shown)
-    : FileImage(folder, name, std::move(shown), READ_FLAGS | O_NOFOLLOW)
-{}
+std::optional<FileId> IdAt(int folder, const std::string& name)
+{
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileId{status.st_dev, status.st_ino};
+}
 
-FileImage::FileImage(int folder, const std::string& name, fs::path shown, int flags)
-    : m_path(std::move(shown)), m_file(openat(folder, name.c_str(), flags))
+// The folders on the way are the kernel's to resolve; a link at the end is followed here, so that
+// the file is replaced where it lies and the link stays.
+Place Locate(const fs::path& path)
+{
+    Place place{OpenFolder(AT_FDCWD, path.parent_path(), path), NameIn(path)};
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        struct stat status {};
+        if (fstatat(place.folder.Number(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && links > 0)
+                CannotWrite(path, "a link to a file that does not exist");
+            if (errno != ENOENT)
+                CannotWrite(path, std::strerror(errno));
+            return place;
+        }
+        if (!S_ISLNK(status.st_mode))
+            return place;
+
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length =
+            readlinkat(place.folder.Number(), place.name.c_str(), target.data(), target.size());
+        if (length < 0)
+            CannotWrite(path, std::strerror(errno));
+        target.resize(length);
+        const fs::path next(target);
+        place.folder = OpenFolder(place.folder.Number(), next.parent_path(), path);
+        place.name = NameIn(next);
+    }
+    CannotWrite(path, std::strerror(ELOOP));
+}
+
+std::optional<PlaceId> IdentifyPlace(const fs::path& path)
+{
+    try {
+        const Place place = Locate(path);
+        if (const auto file = IdAt(place.folder.Number(), place.name))
+            return PlaceId{*file, ""};
+        return PlaceId{IdOf(place.folder.Number()), place.name};
+    } catch (const JobError&) {
+        return std::nullopt;
+    }
+}
+
+FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path) {}
+
+FileImage::FileImage(Descriptor file, fs::path shown)
+    : m_path(std::move(shown)), m_file(std::move(file))
 {
     struct stat status {};
     if (!m_file.IsOpen() || fstat(m_file.Number(), &status) != 0)
-        CannotRead(m_path);
+        CannotRead(m_path, std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         CannotRead(m_path, "not a regular file");
+    if (BeingWritten(m_file.Number()))
+        CannotRead(m_path, "a file that another job is writing");
     m_size = status.st_size;
 }
 
@@ -142,7 +193,7 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
             pread(m_file.Number(), out.data(), std::min<uint64_t>(out.size(), m_size - offset),
                   static_cast<off_t>(offset));
         if (got < 0)
-            CannotRead(m_path);
+            CannotRead(m_path, std::strerror(errno));
         if (got == 0)
             CannotRead(m_path, "it has become shorter");
         out = out.subspan(got);
@@ -151,66 +202,130 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
     std::fill(out.begin(), out.end(), BLANK_BYTE);
 }
 
-OutputFile::OutputFile(const fs::path& path)
-    : m_path(path), m_resolved(Resolve(path)), m_name(m_resolved.filename())
+// The file is opened, or made empty, and then held; it is held only while its name still names it,
+// as another job that held it may have removed what it had made.
+OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path))
 {
-    if (m_name.empty())
-        CannotWrite(m_path, "expected the name of a file");
-    if (m_name.ends_with(SAVING_SUFFIX))
-        CannotWrite(m_path, "a name that ends in \".saving\" is kept for a file being saved");
-    m_folder = Descriptor(open(m_resolved.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat folder {};
-    if (!m_folder.IsOpen() || fstat(m_folder.Number(), &folder) != 0)
-        CannotWrite(m_path);
-    m_hold = Hold(HoldName(folder, m_name), m_path);
+    constexpr int CREATE_FLAGS = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr mode_t READ_WRITE_FOR_ALL = 0666; // less the umask, as for any new file
 
-    // What could keep the file from being replaced at the end of the job.
-    struct stat file {};
-    if (fstatat(m_folder.Number(), m_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
-            CannotWrite(m_path);
-        return;
+    const int folder = m_place.folder.Number();
+    const char* name = m_place.name.c_str();
+    for (int tries = 0; tries < HOLD_TRIES && !m_file.IsOpen(); ++tries) {
+        m_created = false;
+        m_file = OpenToHold(folder, name);
+        if (!m_file.IsOpen() && errno == ENOENT) {
+            m_file = Descriptor(openat(folder, name, CREATE_FLAGS, READ_WRITE_FOR_ALL));
+            m_created = m_file.IsOpen();
+            if (!m_created && errno == EEXIST)
+                continue;
+        }
+        if (!m_file.IsOpen())
+            CannotWrite(m_path, std::strerror(errno));
+        struct stat status {};
+        fstat(m_file.Number(), &status);
+        if (!S_ISREG(status.st_mode))
+            CannotWrite(m_path, "not a regular file");
+        // A file system that keeps no such hold leaves the file to whichever job saves last.
+        if (flock(m_file.Number(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            m_created = false; // another job's now
+            throw JobError(m_path.string() + " is in use by another job");
+        }
+        if (IdAt(folder, m_place.name) != IdOf(m_file.Number()))
+            m_file = Descriptor();
     }
-    // A link that resolving left in place leads nowhere; the new file would take its place.
-    if (S_ISLNK(file.st_mode))
-        CannotWrite(m_path, "a link to a file that does not exist");
-    if (!S_ISREG(file.st_mode))
-        CannotWrite(m_path, "not a regular file");
-    if (faccessat(m_folder.Number(), m_name.c_str(), W_OK, 0) != 0)
-        CannotWrite(m_path);
-    if (!MayReplace(folder, file))
-        CannotWrite(m_path, "another user's file, in a folder where only its owner may replace it");
+    if (!m_file.IsOpen())
+        CannotWrite(m_path, "it was replaced as often as it was held");
+    m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
+
+    // Where a file may not be changed, the kernel answers any question of writing it with
+    // "Operation not permitted"; its attributes say why.
+    CheckFlags();
+    CheckReplaceable();
 }
 
 OutputFile::~OutputFile()
 {
-    if (m_replacement.IsOpen())
-        unlinkat(m_folder.Number(), Replacement().c_str(), 0);
+    m_new.reset();
+    if (m_created && !m_committed && IdAt(m_place.folder.Number(), m_place.name) == Id())
+        unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0);
 }
 
-bool OutputFile::Exists() const
+void OutputFile::CheckReplaceable() const
 {
+    struct stat folder {};
     struct stat file {};
-    return fstatat(m_folder.Number(), m_name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fstat(m_place.folder.Number(), &folder) != 0 || fstat(m_file.Number(), &file) != 0)
+        CannotWrite(m_path, std::strerror(errno));
+    if (BeingWritten(m_file.Number()))
+        CannotWrite(m_path, "a file that another job is writing");
+    if (!m_created && faccessat(m_place.folder.Number(), m_place.name.c_str(), W_OK, 0) != 0)
+        CannotWrite(m_path, std::strerror(errno));
+    if (!MayReplace(folder, file))
+        CannotWrite(m_path, "another user's file, in a folder where only its owner may replace it");
+    if (IsMountPoint(m_file.Number()))
+        CannotWrite(m_path, "a mount point, which cannot be replaced");
+}
+
+// The folder's attributes need a descriptor that can read it; one that cannot be read is left to
+// the save.
+void OutputFile::CheckFlags() const
+{
+    if (const char* reason = Unreplaceable(AttributesOf(m_file.Number())))
+        CannotWrite(m_path, (std::string("the file is ") + reason).c_str());
+    const Descriptor folder(
+        openat(m_place.folder.Number(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.IsOpen()) {
+        if (const char* reason = Unreplaceable(AttributesOf(folder.Number())))
+            CannotWrite(m_path, (std::string("its folder is ") + reason).c_str());
+    }
 }
 
 FileImage OutputFile::Contents() const
 {
-    return FileImage(m_folder.Number(), m_name, m_path);
+    if (!m_readable)
+        CannotRead(m_path, std::strerror(EACCES));
+    return FileImage(Descriptor(dup(m_file.Number())), m_path);
 }
 
-// While this job holds the file no other job writes the replacement's name, so whatever bears it
-// is what a job that was killed left.
+// A new file with a name stands where a job that reaches the folder by a view in which holds do not
+// meet may take it for a leftover; so it is made again when it is first written, and lives only as
+// long as the save.
 void OutputFile::BeginReplacement()
 {
-    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    constexpr mode_t OWNER_ONLY = 0600;
-
-    unlinkat(m_folder.Number(), Replacement().c_str(), 0);
-    m_replacement = Descriptor(openat(m_folder.Number(), Replacement().c_str(), FLAGS, OWNER_ONLY));
-    if (!m_replacement.IsOpen())
-        CannotWrite(m_resolved.parent_path() / Replacement());
+    std::unique_ptr<NewFile> made = MakeNewFile();
+    if (made->IsUnnamed())
+        m_new = std::move(made);
     m_size = 0;
+}
+
+std::unique_ptr<NewFile> OutputFile::MakeNewFile() const
+{
+    auto made = std::make_unique<NewFile>(m_place.folder.Number(), m_path);
+    KeepPermissions(m_file.Number(), made->Number(), m_path);
+    return made;
+}
+
+NewFile& OutputFile::New()
+{
+    if (m_failed)
+        CannotWrite(m_path, "an earlier write of it failed");
+    if (!m_new) {
+        try {
+            m_new = MakeNewFile();
+        } catch (const JobError&) {
+            m_failed = true;
+            throw;
+        }
+    }
+    return *m_new;
+}
+
+void OutputFile::Fail(const std::string& reason)
+{
+    m_new.reset();
+    m_failed = true;
+    CannotWrite(m_path, reason.c_str());
 }
 
 void OutputFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
@@ -227,11 +342,12 @@ void OutputFile::Write(uint64_t offset, std::span<const uint8_t> bytes)
 
 void OutputFile::Append(std::span<const uint8_t> bytes)
 {
+    const int file = New().Number();
     while (!bytes.empty()) {
         const ssize_t written =
-            pwrite(m_replacement.Number(), bytes.data(), bytes.size(), static_cast<off_t>(m_size));
+            pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(m_size));
         if (written < 0)
-            CannotWrite(m_path);
+            Fail(std::strerror(errno));
         bytes = bytes.subspan(written);
         m_size += written;
     }
@@ -239,19 +355,25 @@ void OutputFile::Append(std::span<const uint8_t> bytes)
 
 void OutputFile::Restart()
 {
-    if (ftruncate(m_replacement.Number(), 0) != 0)
-        CannotWrite(m_path);
+    if (ftruncate(New().Number(), 0) != 0)
+        Fail(std::strerror(errno));
     m_size = 0;
 }
 
 void OutputFile::Commit()
 {
-    const int replacement = m_replacement.Number();
-    if (fchmod(replacement, PermissionsFor(m_folder.Number(), m_name)) != 0 ||
-        fsync(replacement) != 0 ||
-        renameat(m_folder.Number(), Replacement().c_str(), m_folder.Number(), m_name.c_str()) != 0)
-        CannotWrite(m_path);
-    m_replacement = Descriptor();
+    const int file = New().Number();
+    try {
+        KeepPermissions(m_file.Number(), file, m_path);
+        if (fsync(file) != 0)
+            CannotWrite(m_path, std::strerror(errno));
+        m_new->Replace(m_place.name);
+    } catch (const JobError&) {
+        m_new.reset();
+        m_failed = true;
+        throw;
+    }
+    m_committed = true;
 }
 
 } // namespace site

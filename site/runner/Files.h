@@ -1,11 +1,15 @@
-// The files of a job. Whatever goes wrong with one is a JobError that names it.
+// The files of a job. Whatever goes wrong with one is a JobError that names it as the job does.
 #pragma once
 
 #include "site/firmware/Image.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/types.h>
 
 namespace site {
 
@@ -13,6 +17,9 @@ namespace site {
 struct JobError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+[[noreturn]] void CannotRead(const std::filesystem::path& path, const char* reason);
+[[noreturn]] void CannotWrite(const std::filesystem::path& path, const char* reason);
 
 // An open file descriptor, closed with its owner.
 class Descriptor {
@@ -31,75 +38,109 @@ private:
     int m_number;
 };
 
+// Which file a name stands for: two names of one file, by links or another spelling, are one.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(int descriptor);
+// Empty where the name names no file, or another file than that.
+std::optional<FileId> IdAt(int folder, const std::string& name);
+
+// Where a path leads as the kernel resolves it: its folder, opened, and the name there, with a
+// link at its end followed to the file that it leads to. Every folder on the way must exist, so
+// that "nowhere/../x.nand" is refused as "nowhere/x.nand" is, and a link that leads nowhere is
+// refused; a path that ends in a folder, as "x/" does, names that folder. Throws JobError, as
+// "cannot write".
+struct Place {
+    Descriptor folder; // O_PATH: it only serves to reach the name
+    std::string name;
+};
+Place Locate(const std::filesystem::path& path);
+
+// What a path names, as the kernel resolves it: the file, or where a file of that name would be.
+// Empty where it cannot be resolved; opening it then says why.
+using PlaceId = std::pair<FileId, std::string>; // the file and no name, or the folder and the name
+std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
+
 // An image or a dump that stays in its file, and so takes no memory.
 class FileImage final : public Image {
 public:
-    // Only a regular file: a FIFO or a device is refused before it can stall the job.
+    // Only a regular file: a FIFO or a device is refused before it can stall the job; and never a
+    // file that another job is still writing.
     explicit FileImage(std::filesystem::path path);
-    FileImage(int folder, const std::string& name, std::filesystem::path shown);
+    // The file of an open descriptor, which it takes.
+    FileImage(Descriptor file, std::filesystem::path shown);
 
     uint64_t Size() const override { return m_size; }
     void Read(uint64_t offset, std::span<uint8_t> out) const override;
 
 private:
-    FileImage(int folder, const std::string& name, std::filesystem::path shown, int flags);
-
     std::filesystem::path m_path;
     Descriptor m_file;
     uint64_t m_size = 0;
 };
 
-// The name that a file gets beside the one that it will replace while its new contents are
-// written; no job may name a file so. A job that was killed leaves it, and the next job that
-// writes the same file removes it.
-constexpr std::string_view SAVING_SUFFIX = ".saving";
+class NewFile;
 
 // A file that the job writes, named once when the job starts and held against every other job
 // until it is destroyed. Its folder is kept open and every later step goes through it, so that
 // neither a link nor a folder re-pointed while the job runs sends a load or a save anywhere else.
 //
-// The hold is the kernel's, so it goes with the process that held it, however that ends. It is a
-// name in the abstract socket namespace, made of the folder's device and inode and of the file's
-// name there: no job can name it, as it is no file, and no file that a job saves can take its place
-// or stand in its way.
+// The hold is the file system's: an exclusive flock on the file itself, which is made empty where
+// it is missing and removed again if the job does not save it. So it reaches every job that can
+// open the file, whatever namespace or container it runs in and whichever name of the file or of
+// its folder it took, and it goes with the process that took it, however that ends.
 class OutputFile {
 public:
-    // Throws JobError at once when another job holds the file, or when it cannot be written.
+    // Throws JobError at once when another job holds the file, or when it could not be replaced.
     explicit OutputFile(const std::filesystem::path& path);
     ~OutputFile();
-    OutputFile(OutputFile&&) noexcept = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    OutputFile& operator=(OutputFile&&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
+    FileId Id() const { return IdOf(m_file.Number()); }
 
-    // What the file holds before the job, when it is there.
-    bool Exists() const;
+    // What the file holds before the job, when it was there.
+    bool Exists() const { return !m_created; }
     FileImage Contents() const;
 
-    // Creates the file that becomes the new one, in the folder and under the name where it will
-    // be written: the last check that it can be saved, made before the job's first operation.
+    // Makes the file that becomes the new one, in the folder where it will be saved, with the
+    // permissions that it will keep: the last check that it can be saved, made before the job's
+    // first operation. One that would have a name is made again when it is first written.
     void BeginReplacement();
 
-    // Offsets must ascend; what lies between two writes is blank. Restart empties it again.
+    // Offsets must ascend; what lies between two writes is blank. Restart empties it again. A
+    // write that fails gives back the room of the new file at once: it is gone, and Failed.
     void Write(uint64_t offset, std::span<const uint8_t> bytes);
     uint64_t Size() const { return m_size; }
     void Restart();
+    bool Failed() const { return m_failed; }
 
-    // Replaces the file. Without it the file stays as it was.
+    // Replaces the file. Without it, or where it fails, the file stays as it was.
     void Commit();
 
 private:
+    // Each throws JobError: what could keep the file from being replaced at the end of the job.
+    void CheckReplaceable() const;
+    void CheckFlags() const;
     void Append(std::span<const uint8_t> bytes);
-    std::string Replacement() const { return m_name + std::string(SAVING_SUFFIX); }
+    std::unique_ptr<NewFile> MakeNewFile() const;
+    NewFile& New();
+    // Gives back the new file's room at once.
+    [[noreturn]] void Fail(const std::string& reason);
 
-    std::filesystem::path m_path;     // as the job names it, for messages
-    std::filesystem::path m_resolved; // what it named when it was taken
-    Descriptor m_folder;
-    std::string m_name;
-    Descriptor m_hold;
-    Descriptor m_replacement;
+    std::filesystem::path m_path; // as the job names it, for messages
+    Place m_place;
+    Descriptor m_file; // held
+    bool m_readable = true;
+    bool m_created = false; // empty, by the job, so that it could be held
+    bool m_committed = false;
+    bool m_failed = false;
+    std::unique_ptr<NewFile> m_new;
     uint64_t m_size = 0;
 };
 

@@ -167,7 +167,8 @@ private:
 // the job writes with where it is named.
 class FileChecker {
 public:
-    explicit FileChecker(const fs::path& job_file) : m_users{{Resolved(job_file), "the job file"}}
+    explicit FileChecker(const fs::path& job_file)
+        : m_users{{IdentifyPlace(job_file), "the job file"}}
     {}
 
     fs::path Input(const Value& value)
@@ -197,27 +198,18 @@ private:
     fs::path Named(const Value& value)
     {
         const fs::path path = value.Path();
-        const fs::path resolved = Resolved(path);
-        if (resolved.empty())
-            value.Reject(path.string() + ": " + m_error.message());
-        // One use would overwrite the other.
+        // One use would overwrite the other. A path that leads nowhere is refused where it is
+        // opened, with the reason.
+        const std::optional<PlaceId> place = IdentifyPlace(path);
         for (const auto& [other, user] : m_users) {
-            if (other == resolved)
+            if (place && other == place)
                 value.Reject(path.string() + " is already in use as " + user);
         }
-        m_users.emplace_back(resolved, value.Key());
+        m_users.emplace_back(place, value.Key());
         return path;
     }
 
-    // Empty where the path cannot be resolved, such as where a name is too long.
-    fs::path Resolved(const fs::path& path)
-    {
-        const fs::path absolute = fs::absolute(path, m_error);
-        return m_error ? fs::path() : fs::weakly_canonical(absolute, m_error);
-    }
-
-    std::error_code m_error;
-    std::vector<std::pair<fs::path, std::string>> m_users; // resolved
+    std::vector<std::pair<std::optional<PlaceId>, std::string>> m_users;
     std::map<fs::path, std::string> m_written;
 };
 

@@ -104,7 +104,7 @@ private:
         std::map<std::filesystem::path, OutputFile> files;
         for (const auto& named : job.written) {
             const std::filesystem::path& path = named.first;
-            NamedAt(named.second, [&] { files.emplace(path, OutputFile(path)); });
+            NamedAt(named.second, [&] { files.try_emplace(path, path); });
         }
         for (auto& taken : files) {
             OutputFile& file = taken.second;
@@ -218,7 +218,10 @@ private:
         if (!source)
             return Complain(m_log,
                             "no complete read: " + m_job.read_to.string() + " is not written");
-        m_files.at(m_job.read_to).Commit();
+        OutputFile& file = m_files.at(m_job.read_to);
+        if (file.Failed())
+            return; // and said so
+        file.Commit();
         m_log.Line("Read socket " + std::to_string(SocketNumber(*source)) + " into " +
                    Printable(m_job.read_to.string()));
     }

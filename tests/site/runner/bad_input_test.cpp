@@ -58,9 +58,8 @@ TEST_F(BadInput, JobFiles)
         {"", "[socket.1]\nbad = [1]", "job.toml:5: socket.1.bad: unknown key"},
         {"operations = ['idcheck']", "[socket.1]\nfile = 'huge.bin'",
          "job.toml:5: socket.1.file: .*huge.bin is larger than the part"},
-        {"operations = ['idcheck']", "[socket.1]\nfile = 'old.nand.saving'",
-         "job.toml:5: socket.1.file: cannot write .*old.nand.saving: a name that ends in "
-         "\".saving\" is kept"},
+        {"operations = ['idcheck']", "[socket.1]\nfile = 'no/../new.nand'",
+         "job.toml:5: socket.1.file: cannot write .*no/../new.nand: No such file"},
         {"", "[socket.1]\nfile = 'new.nand'", "socket.4.file: .*already in use as socket.1.file"},
         {"", "bad_blocks = [\n1,\n4096]", "job.toml:6: socket.4.bad_blocks: block 4096 is out"},
         {"", "id = [1]", "job.toml:4: socket.4.id: expected at least"},

@@ -1,5 +1,6 @@
-// The files that a job writes: held against every other job from its start to its end, named once,
-// checked before the first operation, and replaced only when whole.
+// The files that a job writes: held against every other job from its start to its end by the file
+// itself, named once, checked before the first operation, and replaced only when whole, by a new
+// file that is the job's own.
 #include "site/runner/Files.h"
 #include "tests/site/runner/RunnerTest.h"
 
@@ -7,7 +8,9 @@
 #include <optional>
 #include <set>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 using namespace testing;
@@ -29,8 +32,7 @@ protected:
 };
 
 // Another job holds a dump of this one, by a link to it: this one writes nothing, not even the
-// files that are free. A dump named like a lock file beside the held one, two.nand.lock, is a dump
-// like any other, and its save takes nothing from the hold.
+// files that are free, and leaves no file that it made to hold them.
 TEST_F(JobFiles, AJobIsRefusedAtOnceWhileAnotherHoldsOneOfItsFiles)
 {
     WriteFile("two.nand", BlockOf('x'));
@@ -39,63 +41,130 @@ TEST_F(JobFiles, AJobIsRefusedAtOnceWhileAnotherHoldsOneOfItsFiles)
                                "[socket.1]\nfile = 'one.nand'\n"
                                "[socket.2]\nfile = 'two.nand'\n");
     const std::string both = folder / "both.toml";
-    const auto refused =
-        FieldsAre(2, "",
-                  MatchesRegex("nandsite: .*both.toml:8: socket.2.file: .*two.nand is in use by "
-                               "another job\n"));
 
     std::optional<site::OutputFile> other_job(folder / "current.nand");
-    EXPECT_THAT(RunWith({"--strict", both}), refused);
+    EXPECT_THAT(RunWith({"--strict", both}),
+                FieldsAre(2, "",
+                          MatchesRegex("nandsite: .*both.toml:8: socket.2.file: .*two.nand is in "
+                                       "use by another job\n")));
     EXPECT_TRUE(FileHolds("two.nand", BlockOf('x')));
     EXPECT_THAT(Files(), ElementsAre(Key("current.nand"), Key("image.bin"), Key("two.nand")));
 
-    EXPECT_THAT(Run(JobOn("two.nand.lock")), FieldsAre(0, "socket 1: pass\n", _));
-    EXPECT_THAT(RunWith({"--strict", both}), refused);
-
     other_job.reset();
     EXPECT_THAT(RunWith({"--strict", both}), FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
-    EXPECT_THAT(Files(),
-                ElementsAre(Key("current.nand"), Key("image.bin"), Pair("one.nand", 2 * BLOCK),
-                            Pair("two.nand", 2 * BLOCK), Key("two.nand.lock")));
+    EXPECT_THAT(Files(), ElementsAre(Key("current.nand"), Key("image.bin"),
+                                     Pair("one.nand", 2 * BLOCK), Pair("two.nand", 2 * BLOCK)));
 }
 
-// Each case lays something at or beside the dump d.nand of a fresh folder. None may stall the job;
-// what cannot be saved ends it before it starts.
-TEST_F(JobFiles, NothingAtOrBesideADumpStallsAJob)
+// A file that a job writes under a name, as it does where the file system has no unnamed files,
+// is held by an open file description lock while it is written.
+class WrittenByAnotherJob {
+public:
+    explicit WrittenByAnotherJob(const fs::path& path)
+        : m_file(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600))
+    {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        EXPECT_EQ(fcntl(m_file, F_OFD_SETLK, &lock), 0);
+    }
+    ~WrittenByAnotherJob() { close(m_file); }
+
+private:
+    int m_file;
+};
+
+// Each case lays something at or beside the dump d.nand of a fresh folder, which the job names as
+// `dump`. None may stall the job or leave a file that the job made; what cannot be saved ends it
+// before it starts, and what a killed job left beside a dump goes with the next job there.
+TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
 {
+    const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
     const struct {
         const char* name;
-        std::function<void(const fs::path& dump)> lay;
-        const char* refusal; // empty where the job passes
+        std::function<void(const fs::path& place)> lay;
+        const char* dump;
+        const char* refusal;                  // empty where the job passes
+        std::vector<std::string> files_after; // in the case's folder
     } CASES[] = {
-        {"a FIFO named like a lock file beside the dump",
-         [](const fs::path& dump) { mkfifo((dump.string() + ".lock").c_str(), 0600); }, ""},
         {"what a job that was killed while saving left",
-         [](const fs::path& dump) { std::ofstream(dump.string() + ".saving") << BlockOf('x'); },
-         ""},
-        {"a FIFO where the new dump is written",
-         [](const fs::path& dump) { mkfifo((dump.string() + ".saving").c_str(), 0600); }, ""},
-        {"a FIFO as the dump", [](const fs::path& dump) { mkfifo(dump.c_str(), 0600); },
-         "job.toml:6: socket.1.file: cannot write .*/d.nand: not a regular file\n"},
-        {"a folder as the dump", [](const fs::path& dump) { fs::create_directory(dump); },
-         "job.toml:6: socket.1.file: cannot write .*/d.nand: not a regular file\n"},
+         [&](const fs::path& place) { std::ofstream(place / LEFTOVER) << BlockOf('x'); },
+         "d.nand",
+         "",
+         {"d.nand"}},
+        {"a FIFO and a folder named like a new file",
+         [&](const fs::path& place) {
+             mkfifo((place / LEFTOVER).c_str(), 0600);
+             fs::create_directory(place / ".nandsite-00000000000000ff.new");
+         },
+         "d.nand",
+         "",
+         {".nandsite-00000000000000ff.new", LEFTOVER, "d.nand"}},
+        {"a FIFO as the dump",
+         [](const fs::path& place) { mkfifo((place / "d.nand").c_str(), 0600); },
+         "d.nand",
+         "socket.1.file: cannot write .*case./d.nand: not a regular file\n",
+         {"d.nand"}},
+        {"a folder as the dump",
+         [](const fs::path& place) { fs::create_directory(place / "d.nand"); },
+         "d.nand/",
+         "socket.1.file: cannot write .*case./d.nand/: not a regular file\n",
+         {"d.nand"}},
+        {"a link to nothing as the dump",
+         [](const fs::path& place) { fs::create_symlink("absent.nand", place / "d.nand"); },
+         "d.nand",
+         "socket.1.file: cannot write .*d.nand: a link to a file that does not exist\n",
+         {"d.nand"}},
+        {"a path through a folder that is not there",
+         [](const fs::path&) {},
+         "nowhere/../d.nand",
+         "socket.1.file: cannot write .*case./nowhere/../d.nand: No such file or directory\n",
+         {}},
+        {"a path through a link to nothing",
+         [](const fs::path& place) { fs::create_symlink("nowhere", place / "lnk"); },
+         "lnk/../d.nand",
+         "socket.1.file: cannot write .*case./lnk/../d.nand: No such file",
+         {"lnk"}},
+        {"a file that another job is writing as the dump",
+         [&](const fs::path& place) { std::ofstream(place / LEFTOVER) << BlockOf('x'); },
+         LEFTOVER.c_str(),
+         "a file that another job is writing\n",
+         {LEFTOVER}},
     };
     for (int index = 0; const auto& test : CASES) {
         SCOPED_TRACE(test.name);
-        const std::string place = "case" + std::to_string(index++);
-        fs::create_directory(folder / place);
-        test.lay(folder / place / "d.nand");
+        const fs::path place = folder / ("case" + std::to_string(index++));
+        fs::create_directory(place);
+        test.lay(place);
+        std::optional<WrittenByAnotherJob> writer;
+        if (test.dump == LEFTOVER)
+            writer.emplace(place / LEFTOVER);
 
-        const Outcome outcome = Run(JobOn(place + "/d.nand"));
+        const Outcome outcome = Run(JobOn((place.filename() / test.dump).string()));
 
         if (*test.refusal == '\0') {
             EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
-            EXPECT_TRUE(FileHolds(place + "/d.nand", IMAGE_BYTES));
+            EXPECT_TRUE(FileHolds(place.filename() / "d.nand", IMAGE_BYTES));
         } else {
             EXPECT_THAT(outcome, FieldsAre(2, "", ContainsRegex(test.refusal)));
         }
-        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / place / "d.nand.saving")));
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(place))
+            files.push_back(entry.path().filename());
+        EXPECT_THAT(files, UnorderedElementsAreArray(test.files_after));
     }
+}
+
+// The image is never another job's unfinished file, whatever name reaches it.
+TEST_F(JobFiles, AnImageThatAnotherJobIsWritingIsRefused)
+{
+    fs::create_symlink("image.bin", folder / "current.bin");
+    const WrittenByAnotherJob writer(folder / "image.bin");
+
+    EXPECT_THAT(Run("image = 'current.bin'\n" + SKIP + "[socket.1]\n"),
+                FieldsAre(2, "",
+                          MatchesRegex("nandsite: .*job.toml:1: image: cannot read .*current.bin: "
+                                       "a file that another job is writing\n")));
 }
 
 // A job that runs as another user on the files that root left. Root never meets a permission.
@@ -125,12 +194,12 @@ protected:
     }
 };
 
-// The lock file that a job under umask 077 left beside a dump is nothing to a job now. A dump of
-// root's in a folder with the sticky bit is root's to replace: the job is refused before it runs.
-TEST_F(OtherUser, FindsNoWallInALockFileButIsRefusedAnotherUsersFileInASharedFolder)
+// What another user's killed job left in a shared folder with the sticky bit is nothing to a job
+// now. A dump of root's in such a folder is root's to replace: the job is refused before it runs.
+TEST_F(OtherUser, FindsNoWallInALeftoverButIsRefusedAnotherUsersFileInASharedFolder)
 {
-    WriteFile("d.nand.lock", "");
-    fs::permissions(folder / "d.nand.lock", fs::perms(0600));
+    WriteFile(".nandsite-0123456789abcdef.new", BlockOf('x'));
+    fs::permissions(folder / ".nandsite-0123456789abcdef.new", fs::perms(0600));
     EXPECT_EQ(RunAsNobody(JobOn("d.nand")), 0) << ReadFile("err.txt");
     EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
 
@@ -144,41 +213,87 @@ TEST_F(OtherUser, FindsNoWallInALockFileButIsRefusedAnotherUsersFileInASharedFol
     EXPECT_TRUE(FileHolds("root.nand", BlockOf('x')));
 }
 
-TEST_F(JobFiles, ASaveGoesToTheFileThatWasHeldThoughItsLinkIsRepointed)
+// One dump is a link, re-pointed while the job runs; the other, readable by its owner only, becomes
+// a link. Each save goes to the file that was held, with that file's permissions.
+// Files that nobody may write, in folders where it cannot save them as they are: refused before
+// the job runs, each named as the job names it.
+TEST_F(OtherUser, IsRefusedAFileThatItCannotSaveAsItWas)
+{
+    const struct {
+        const char* name;
+        std::function<void()> lay; // of d.nand, which nobody may write, in the folder `place`
+        const char* refusal;
+    } CASES[] = {
+        {"a folder that nobody may write",
+         [&] { fs::permissions(folder / "place", fs::perms(0555)); },
+         "cannot write .*/place/d.nand: Permission denied"},
+        {"a group that the job may not give a file, and that has rights",
+         [&] {
+             ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
+             fs::permissions(folder / "place/d.nand", fs::perms(0660));
+         },
+         "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not "
+         "permitted"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        fs::create_directory(folder / "place");
+        fs::permissions(folder / "place", fs::perms(0777));
+        WriteFile("place/d.nand", BlockOf('x'));
+        fs::permissions(folder / "place/d.nand", fs::perms(0666));
+        test.lay();
+
+        EXPECT_EQ(RunAsNobody(JobOn("place/d.nand")), 2);
+        EXPECT_THAT(ReadFile("err.txt"),
+                    MatchesRegex(std::string("nandsite: .*job.toml:6: socket.1.file: ") +
+                                 test.refusal + "\n"));
+        EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+        fs::remove_all(folder / "place");
+    }
+}
+
+TEST_F(JobFiles, ASaveGoesToTheFileThatWasHeldThoughItsNameIsRepointed)
 {
     WriteFile("v1.nand", BlockOf('x'));
     WriteFile("v2.nand", BlockOf('y'));
+    WriteFile("own.nand", BlockOf('z'));
+    fs::permissions(folder / "own.nand", fs::perms(0600));
     fs::create_symlink("v1.nand", folder / "current.nand");
 
     const Outcome outcome =
-        RunOnCue({"--strict", JobPath(JobOn("current.nand"))}, "\r\x1B[Kprogram", [&] {
-            fs::remove(folder / "current.nand");
-            fs::create_symlink("v2.nand", folder / "current.nand");
-        });
+        RunOnCue({"--strict", JobPath(JobOn("current.nand") + "[socket.2]\nfile = 'own.nand'\n")},
+                 "\r\x1B[Kprogram", [&] {
+                     fs::remove(folder / "current.nand");
+                     fs::create_symlink("v2.nand", folder / "current.nand");
+                     fs::rename(folder / "own.nand", folder / "was-own.nand");
+                     fs::create_symlink("v2.nand", folder / "own.nand");
+                 });
 
-    EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+    EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
     EXPECT_TRUE(FileHolds("v1.nand", IMAGE_BYTES));
     EXPECT_TRUE(FileHolds("v2.nand", BlockOf('y')));
+    EXPECT_TRUE(FileHolds("own.nand", IMAGE_BYTES));
+    EXPECT_EQ(fs::symlink_status(folder / "own.nand").permissions(), fs::perms(0600));
 }
 
-TEST_F(JobFiles, WhatAKilledJobLeavesTheNextJobOnTheDumpRemoves)
+// The job makes an empty dump to hold it by; its new file has no name.
+TEST_F(JobFiles, AKilledJobLeavesNothingThatStandsInTheWayOfTheNext)
 {
     const std::string job = JobPath(JobOn("one.nand"));
     const int killed = InChild(
         [&] { return RunOnCue({job}, "\r\x1B[Kprogram", [] { std::raise(SIGKILL); }).status; });
 
     ASSERT_TRUE(WIFSIGNALED(killed));
-    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand.saving")));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Pair("one.nand", 0)));
     EXPECT_THAT(RunWith({"--strict", job}), FieldsAre(0, "socket 1: pass\n", _));
     EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Pair("one.nand", 2 * BLOCK)));
 }
 
-// The new dump is written beside the old one under a name of 7 more characters, which must fit the
-// folder's limit of 255; a path is opened from its folder, so the system's limit of 4,095 holds
-// only for the folder's path.
+// The folder's limit of a name is 255 bytes; a path is opened from its folder, so the system's
+// limit of 4,095 holds only for the folder's path.
 TEST_F(JobFiles, ANameOrAPathAtItsLimitIsSavedAndOnePastItRefusedBeforeTheJob)
 {
-    constexpr size_t LONGEST_NAME = 255 - site::SAVING_SUFFIX.size();
+    constexpr size_t LONGEST_NAME = 255;
     constexpr size_t LONG_PATH = 4090;
     std::string deep;
     while (LONG_PATH - folder.string().size() - 1 - deep.size() > LONGEST_NAME)
@@ -195,12 +310,12 @@ TEST_F(JobFiles, ANameOrAPathAtItsLimitIsSavedAndOnePastItRefusedBeforeTheJob)
     EXPECT_THAT(Run(JobOn(std::string(LONGEST_NAME + 1, 'e'))),
                 FieldsAre(2, "",
                           MatchesRegex("nandsite: .*job.toml:6: socket.1.file: cannot write "
-                                       ".*/e+\\.saving: File name too long\n")));
-    EXPECT_FALSE(fs::exists(folder / std::string(LONGEST_NAME + 1, 'e')));
+                                       ".*/e+: File name too long\n")));
 }
 
-// Twenty jobs, each with an image of its own, start at once on one set of dumps. Those refused say
-// why; both dumps hold the image of one job that ran.
+// Twenty jobs, each with an image of its own, start at once on one set of dumps; where root may,
+// half of them in a network namespace of their own. Those refused say why; both dumps hold the
+// image of one job that ran.
 TEST_F(JobFiles, OfTwentyRacingJobsTheDumpsHoldTheResultsOfOne)
 {
     constexpr int JOBS = 20;
@@ -216,6 +331,9 @@ TEST_F(JobFiles, OfTwentyRacingJobsTheDumpsHoldTheResultsOfOne)
         children.push_back(fork());
         if (children.back() == 0) {
             char opened = 0;
+            // Where the machine gives no network namespace, the job runs beside the others.
+            if (job % 2 == 1 && geteuid() == 0 && unshare(CLONE_NEWNET) != 0)
+                std::cout << "job " << job << " has no network namespace of its own\n";
             close(gate[1]);
             (void)!read(gate[0], &opened, 1);
             const Outcome outcome = RunWith({folder / (name(job) + ".toml")});
@@ -241,7 +359,7 @@ TEST_F(JobFiles, OfTwentyRacingJobsTheDumpsHoldTheResultsOfOne)
     EXPECT_TRUE(results.contains(ReadFile("one.nand")));
     EXPECT_TRUE(FileHolds("two.nand", ReadFile("one.nand")));
     for (const auto& [file, size] : Files())
-        EXPECT_THAT(file, Not(EndsWith(".saving")));
+        EXPECT_THAT(file, Not(StartsWith(".nandsite-")));
 }
 
 } // namespace

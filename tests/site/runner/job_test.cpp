@@ -226,6 +226,21 @@ TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
                 ElementsAre(Key("image.bin"), Key("one.nand"), Pair("two.nand", 2 * BLOCK)));
 }
 
+// The erase has run when the image is found short: the job ends with 2, and the dump holds the
+// erased part.
+TEST_F(Job, AnImageThatBecomesShorterWhileTheJobRunsEndsItWithTheDumpsSaved)
+{
+    WriteFile("one.nand", BlockOf('x'));
+    const Outcome outcome =
+        RunOnCue({"--strict", JobPath(IMAGE + SKIP + "[socket.1]\nfile = 'one.nand'\n")},
+                 "\r\x1B[Kprogram", [&] { fs::resize_file(folder / "image.bin", BLOCK); });
+
+    EXPECT_THAT(outcome, FieldsAre(2, "socket 1: incomplete\n",
+                                   ContainsRegex("nandsite: cannot read .*image.bin: it has become "
+                                                 "shorter\n")));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Pair("one.nand", 0)));
+}
+
 TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
 {
     const Outcome outcome = Run("operations = ['idcheck']\n" + SKIP +

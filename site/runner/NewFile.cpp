@@ -1,0 +1,280 @@
+#include "site/runner/NewFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace site {
+namespace {
+
+// The name of a new file that has one: no two jobs choose the same, and a later job knows what a
+// killed one left by it.
+constexpr std::string_view NEW_PREFIX = ".nandsite-";
+constexpr std::string_view NEW_SUFFIX = ".new";
+constexpr size_t NEW_DIGITS = 16;
+// A name that another file took is tried again with another; so many are enough for any folder.
+constexpr int NEW_NAME_TRIES = 100;
+
+constexpr const char* ACCESS_ACL = "system.posix_acl_access";
+
+std::string UniqueName()
+{
+    static std::mt19937_64 random(std::random_device{}());
+    char digits[NEW_DIGITS + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random()));
+    return std::string(NEW_PREFIX) + digits + std::string(NEW_SUFFIX);
+}
+
+bool IsNewFileName(std::string_view name)
+{
+    if (name.size() != NEW_PREFIX.size() + NEW_DIGITS + NEW_SUFFIX.size() ||
+        !name.starts_with(NEW_PREFIX) || !name.ends_with(NEW_SUFFIX))
+        return false;
+    const std::string_view digits = name.substr(NEW_PREFIX.size(), NEW_DIGITS);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// An open file description lock on the whole file, which goes with the last descriptor of it. The
+// writer's excludes every other; a reader's, which a job takes to remove a leftover, excludes the
+// writer's.
+bool Lock(int descriptor, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+}
+
+bool HeldByAnother(int error)
+{
+    return error == EAGAIN || error == EACCES;
+}
+
+// Whether no process of this machine has the file open for writing, by whatever name, view or
+// namespace: the kernel grants a lease to read only then. A job that writes its new file keeps it
+// open for writing until it is renamed, and so does a FUSE daemon for a job that writes through its
+// view. Only the file's owner, or root, may take a lease; for anyone else the answer is no.
+bool NobodyWrites(int descriptor)
+{
+    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
+        return false;
+    fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
+// A job that was killed leaves the named file that it was writing; no living job holds it. Its
+// lock alone does not tell: the locks of a FUSE view and of the folder behind it do not meet.
+void RemoveLeftover(int folder, const std::string& name)
+{
+    const Descriptor file(
+        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
+        IdAt(folder, name) != IdOf(file.Number()))
+        return;
+    unlinkat(folder, name.c_str(), 0);
+}
+
+// Through a FUSE view the kernel sees only the view's own writers, not a job that writes the same
+// file in the folder behind it, so nothing there is taken for a leftover.
+bool OnFuse(int folder)
+{
+    constexpr decltype(statfs::f_type) FUSE_SUPER_MAGIC = 0x65735546;
+
+    struct statfs volume {};
+    return fstatfs(folder, &volume) != 0 || volume.f_type == FUSE_SUPER_MAGIC;
+}
+
+// What cannot be listed or removed stays; it stands in no job's way.
+void RemoveLeftovers(int folder)
+{
+    if (OnFuse(folder))
+        return;
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listing), closedir);
+    if (!entries) {
+        close(listing);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    // The 64-bit form, as a 32-bit one stops at the first entry whose offset does not fit it.
+    while (const dirent64* entry = readdir64(entries.get())) {
+        if (IsNewFileName(entry->d_name))
+            leftovers.emplace_back(entry->d_name);
+    }
+    for (const std::string& name : leftovers)
+        RemoveLeftover(folder, name);
+}
+
+// The link that names an unnamed file's descriptor: any user may link through it, while a link
+// from the descriptor itself takes a right that only root has.
+std::string LinkOf(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+bool CanLinkUnnamed()
+{
+    return access("/proc/self/fd", X_OK) == 0;
+}
+
+// O_TMPFILE is refused so by a file system that has no unnamed files.
+bool NoUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+std::optional<std::vector<char>> AccessListOf(int descriptor)
+{
+    const ssize_t size = fgetxattr(descriptor, ACCESS_ACL, nullptr, 0);
+    if (size < 0)
+        return std::nullopt;
+    std::vector<char> list(size);
+    if (fgetxattr(descriptor, ACCESS_ACL, list.data(), list.size()) != size)
+        return std::nullopt;
+    return list;
+}
+
+[[noreturn]] void CannotKeep(const fs::path& shown, const char* what)
+{
+    CannotWrite(shown,
+                (std::string("its new file cannot keep its ") + what + ": " + std::strerror(errno))
+                    .c_str());
+}
+
+} // namespace
+
+NewFile::NewFile(int folder, fs::path shown) : m_folder(folder), m_shown(std::move(shown))
+{
+    RemoveLeftovers(m_folder);
+    if (CanLinkUnnamed())
+        CreateUnnamed();
+    if (!m_file.IsOpen())
+        CreateNamed();
+}
+
+NewFile::~NewFile()
+{
+    if (!m_name.empty() && IdAt(m_folder, m_name) == IdOf(m_file.Number()))
+        unlinkat(m_folder, m_name.c_str(), 0);
+}
+
+// Leaves the descriptor closed where the file system has no unnamed files.
+void NewFile::CreateUnnamed()
+{
+    constexpr mode_t OWNER_ONLY = 0600;
+
+    m_file = Descriptor(openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, OWNER_ONLY));
+    if (!m_file.IsOpen()) {
+        if (!NoUnnamedFiles(errno))
+            CannotWrite(m_shown, std::strerror(errno));
+        return;
+    }
+    Lock(m_file.Number(), F_WRLCK);
+}
+
+// A file that a job removing leftovers held before this one could hold it is that job's to remove.
+void NewFile::CreateNamed()
+{
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr mode_t OWNER_ONLY = 0600;
+
+    for (int tries = 0; tries < NEW_NAME_TRIES; ++tries) {
+        const std::string name = UniqueName();
+        Descriptor file(openat(m_folder, name.c_str(), FLAGS, OWNER_ONLY));
+        if (!file.IsOpen()) {
+            if (errno == EEXIST)
+                continue;
+            CannotWrite(m_shown, std::strerror(errno));
+        }
+        if ((!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) ||
+            IdAt(m_folder, name) != IdOf(file.Number()))
+            continue;
+        m_file = std::move(file);
+        m_name = name;
+        return;
+    }
+    CannotWrite(m_shown, "no free name for its new file");
+}
+
+void NewFile::Link()
+{
+    for (int tries = 0; tries < NEW_NAME_TRIES; ++tries) {
+        const std::string name = UniqueName();
+        if (linkat(AT_FDCWD, LinkOf(m_file.Number()).c_str(), m_folder, name.c_str(),
+                   AT_SYMLINK_FOLLOW) == 0) {
+            m_name = name;
+            return;
+        }
+        if (errno != EEXIST)
+            CannotWrite(m_shown, std::strerror(errno));
+    }
+    CannotWrite(m_shown, "no free name for its new file");
+}
+
+void NewFile::Replace(const std::string& name)
+{
+    if (m_name.empty())
+        Link();
+    // No job removes a file that this one holds and writes; a user may have.
+    if (IdAt(m_folder, m_name) != IdOf(m_file.Number())) {
+        m_name.clear();
+        CannotWrite(m_shown, "its new file was removed while the job ran");
+    }
+    // Held as the old file was, the new one passes from hand to hand; once it bears the name, it
+    // is read as any other file.
+    flock(m_file.Number(), LOCK_EX | LOCK_NB);
+    if (renameat(m_folder, m_name.c_str(), m_folder, name.c_str()) != 0)
+        CannotWrite(m_shown, std::strerror(errno));
+    m_name.clear();
+    Lock(m_file.Number(), F_UNLCK);
+}
+
+bool BeingWritten(int descriptor)
+{
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// The group's bits are the list's mask where there is a list, so they tell whether the group or
+// anyone whom the list names has a right.
+void KeepPermissions(int old_file, int new_file, const fs::path& shown)
+{
+    struct stat old_status {};
+    struct stat new_status {};
+    if (fstat(old_file, &old_status) != 0 || fstat(new_file, &new_status) != 0)
+        CannotWrite(shown, std::strerror(errno));
+
+    if (const auto list = AccessListOf(old_file)) {
+        if (fsetxattr(new_file, ACCESS_ACL, list->data(), list->size(), 0) != 0)
+            CannotKeep(shown, "access list");
+    } else if (fremovexattr(new_file, ACCESS_ACL) != 0 && errno != ENODATA && errno != EOPNOTSUPP) {
+        CannotKeep(shown, "access list");
+    }
+    if (new_status.st_gid != old_status.st_gid && fchown(new_file, -1, old_status.st_gid) != 0 &&
+        (old_status.st_mode & S_IRWXG) != 0)
+        CannotKeep(shown, "group");
+    if (fchmod(new_file, old_status.st_mode & ACCESSPERMS) != 0)
+        CannotKeep(shown, "mode");
+}
+
+} // namespace site

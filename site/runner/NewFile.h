@@ -1,0 +1,48 @@
+// The file that a job writes a dump or a read into before it replaces the old one.
+#pragma once
+
+#include "site/runner/Files.h"
+
+namespace site {
+
+// The job's own: no other job can open, write, rename or remove it. Where the file system allows,
+// it has no name until it is complete (O_TMPFILE); elsewhere its name is one that no job chose
+// before, such as ".nandsite-0123456789abcdef.new". Either way it is held while the job writes it
+// by an open file description lock, which other jobs test for: a file held so is never read as
+// an image, nor held as a dump, and what a job that was killed left is removed only when no
+// living job holds it or writes it.
+class NewFile {
+public:
+    // Removes first what killed jobs left in the folder. Throws JobError, naming the file shown.
+    NewFile(int folder, std::filesystem::path shown);
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int Number() const { return m_file.Number(); }
+    bool IsUnnamed() const { return m_name.empty(); }
+
+    // Gives it the name, over what bore it, and holds it there as a job holds its files until the
+    // new file is destroyed. Throws JobError.
+    void Replace(const std::string& name);
+
+private:
+    void CreateUnnamed();
+    void CreateNamed();
+    void Link();
+
+    int m_folder;
+    std::filesystem::path m_shown;
+    Descriptor m_file;
+    std::string m_name; // empty while it has none
+};
+
+// Whether another job is writing the file of this descriptor.
+bool BeingWritten(int descriptor);
+
+// Gives the new file the permissions of the old one: its access control list, its group where
+// that carries a right, and its mode. Throws JobError, naming the old file shown, where the new
+// file would otherwise give a right that the old one did not.
+void KeepPermissions(int old_file, int new_file, const std::filesystem::path& shown);
+
+} // namespace site

@@ -1,0 +1,375 @@
+// A job's files under what a hostile machine can do to them: attributes that forbid the save, a
+// file mounted over the dump, a full disk, access lists, and views of a folder where holds do not
+// meet (a FUSE view, a volume that does not tell case apart). Most need root, to mount, and some a
+// tool of the host; the cases that cannot run here say why.
+#include "tests/site/runner/RunnerTest.h"
+
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
+constexpr const char* ACCESS_ACL = "system.posix_acl_access";
+constexpr gid_t NOGROUP = 65534;
+constexpr uid_t NOBODY = 65534;
+
+// As chattr does, but for one attribute.
+void SetAttribute(const fs::path& path, int attribute, bool on)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return;
+    int attributes = 0;
+    EXPECT_EQ(ioctl(file, FS_IOC_GETFLAGS, &attributes), 0) << path;
+    attributes = on ? attributes | attribute : attributes & ~attribute;
+    EXPECT_EQ(ioctl(file, FS_IOC_SETFLAGS, &attributes), 0) << path;
+    close(file);
+}
+
+// An access list in the kernel's form: a version, then tag, rights and id for each entry.
+std::string AccessList(std::initializer_list<std::array<uint32_t, 3>> entries)
+{
+    std::string list = {2, 0, 0, 0};
+    for (const auto& [tag, rights, id] : entries) {
+        for (const uint32_t field : {tag, rights})
+            list += {static_cast<char>(field), static_cast<char>(field >> 8)};
+        for (int shift = 0; shift < 32; shift += 8)
+            list += static_cast<char>(id >> shift);
+    }
+    return list;
+}
+
+std::string AccessListOf(const fs::path& path)
+{
+    std::string list(256, '\0');
+    const ssize_t size = getxattr(path.c_str(), ACCESS_ACL, list.data(), list.size());
+    list.resize(std::max<ssize_t>(size, 0));
+    return list;
+}
+
+bool Installed(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int Shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+class HostileFiles : public RunnerTest {
+protected:
+    // Mounts stay in the test's own namespace, and go with it however it ends.
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "only root can mount, set attributes and give files to other users";
+        if (unshare(CLONE_NEWNS) != 0)
+            GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        WriteFile("image.bin", IMAGE_BYTES);
+    }
+
+    void TearDown() override { Undo(); }
+
+    // Newest first, as a mount may lie on another.
+    void Undo()
+    {
+        for (auto undo = m_undo.rbegin(); undo != m_undo.rend(); ++undo)
+            (*undo)();
+        m_undo.clear();
+    }
+
+    void Later(std::function<void()> undo) { m_undo.push_back(std::move(undo)); }
+
+    void MountTmpfs(const std::string& name, size_t bytes)
+    {
+        fs::create_directory(folder / name);
+        const std::string options = "size=" + std::to_string(bytes);
+        ASSERT_EQ(mount("tmpfs", (folder / name).c_str(), "tmpfs", 0, options.c_str()), 0);
+        Later([this, name] { umount2((folder / name).c_str(), MNT_DETACH); });
+    }
+
+    // A FUSE view of the folder "real", as "view".
+    bool MountView()
+    {
+        fs::create_directories(folder / "real");
+        fs::create_directories(folder / "view");
+        if (Shell("bindfs " + (folder / "real").string() + ' ' + (folder / "view").string()) != 0)
+            return false;
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+        return true;
+    }
+
+    // A job that programs its image into socket 1's dump, and those of the other sockets named.
+    static std::string JobOn(const std::string& dump, const std::string& image = "image.bin")
+    {
+        return "image = '" + image + "'\nblocks = [[0, 3]]\n" + SKIP + "[socket.1]\nfile = '" +
+               dump + "'\n";
+    }
+
+    std::vector<std::string> FilesIn(const std::string& name) const
+    {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder / name))
+            files.push_back(entry.path().filename());
+        return files;
+    }
+
+private:
+    std::vector<std::function<void()>> m_undo;
+};
+
+// What would keep the save from replacing the dump is known before the first operation: the job
+// ends with status 2 and leaves every file as it was.
+TEST_F(HostileFiles, WhatForbidsTheSaveRefusesTheJobBeforeItRuns)
+{
+    const struct {
+        const char* name;
+        std::function<void()> lay; // makes place/d.nand hold 'x'
+        const char* refusal;
+    } CASES[] = {
+        {"an append-only dump", [&] { SetAttribute(folder / "place/d.nand", FS_APPEND_FL, true); },
+         "cannot write .*place/d.nand: the file is append-only"},
+        {"an immutable dump", [&] { SetAttribute(folder / "place/d.nand", FS_IMMUTABLE_FL, true); },
+         "cannot write .*place/d.nand: the file is immutable"},
+        {"a dump in an append-only folder",
+         [&] { SetAttribute(folder / "place", FS_APPEND_FL, true); },
+         "cannot write .*place/d.nand: its folder is append-only"},
+        {"a dump that a file is mounted over",
+         [&] {
+             WriteFile("other.nand", BlockOf('x'));
+             ASSERT_EQ(mount((folder / "other.nand").c_str(), (folder / "place/d.nand").c_str(),
+                             nullptr, MS_BIND, nullptr),
+                       0);
+         },
+         "cannot write .*place/d.nand: a mount point, which cannot be replaced"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        fs::create_directory(folder / "place");
+        WriteFile("place/d.nand", BlockOf('x'));
+        test.lay();
+
+        EXPECT_THAT(Run(JobOn("place/d.nand")),
+                    FieldsAre(2, "",
+                              ContainsRegex(std::string("job.toml:6: socket.1.file: ") +
+                                            test.refusal + "\n")));
+        EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+        EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
+
+        umount2((folder / "place/d.nand").c_str(), MNT_DETACH);
+        for (const char* name : {"place", "place/d.nand"})
+            SetAttribute(folder / name, FS_APPEND_FL | FS_IMMUTABLE_FL, false);
+        fs::remove_all(folder / "place");
+    }
+}
+
+// A folder that may no longer be changed once the job runs: the save fails, says so, and leaves
+// the dump as it was and nothing beside it.
+TEST_F(HostileFiles, AFolderMadeImmutableWhileTheJobRunsKeepsTheDumpAndNothingBesideIt)
+{
+    fs::create_directory(folder / "place");
+    WriteFile("place/d.nand", BlockOf('x'));
+    Later([this] { SetAttribute(folder / "place", FS_IMMUTABLE_FL, false); });
+
+    const Outcome outcome =
+        RunOnCue({"--strict", JobPath(JobOn("place/d.nand"))}, "\r\x1B[Kprogram",
+                 [&] { SetAttribute(folder / "place", FS_IMMUTABLE_FL, true); });
+
+    EXPECT_THAT(outcome,
+                FieldsAre(2, "socket 1: pass\n",
+                          ContainsRegex("nandsite: cannot write .*place/d.nand: Operation not "
+                                        "permitted\n")));
+    EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+    EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
+}
+
+// The dump's mode, group and access list stay: nobody may read it, as the list says, and the group
+// may read it, whoever runs the job.
+TEST_F(HostileFiles, ADumpKeepsItsModeGroupAndAccessList)
+{
+    constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10, OTHER = 0x20;
+    const std::string list = AccessList({{USER_OBJ, 6, 0xFFFFFFFF},
+                                         {USER, 4, NOBODY},
+                                         {GROUP_OBJ, 0, 0xFFFFFFFF},
+                                         {MASK, 4, 0xFFFFFFFF},
+                                         {OTHER, 0, 0xFFFFFFFF}});
+    WriteFile("d.nand", BlockOf('x'));
+    ASSERT_EQ(chown((folder / "d.nand").c_str(), 0, NOGROUP), 0);
+    if (setxattr((folder / "d.nand").c_str(), ACCESS_ACL, list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the test's folder keeps no access lists";
+    const fs::perms mode = fs::status(folder / "d.nand").permissions();
+    ASSERT_EQ(mode, fs::perms(0640));
+
+    EXPECT_THAT(Run(JobOn("d.nand")), FieldsAre(0, "socket 1: pass\n", _));
+
+    struct stat status {};
+    ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
+    EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_gid, NOGROUP);
+    EXPECT_EQ(AccessListOf(folder / "d.nand"), list);
+}
+
+// A save that fails on a full disk gives its room back before the next file is written, whether it
+// is a dump or the read; the files that fit are saved whole.
+TEST_F(HostileFiles, AFailedSaveGivesBackItsRoomAtOnce)
+{
+    const struct {
+        const char* name;
+        std::string job;
+        const char* failure;
+        std::string saved; // what disk/one.nand, which held two blocks of 'x', holds after
+    } CASES[] = {
+        {"a dump too large for the disk",
+         IMAGE + SKIP +
+             "[socket.1]\nfile = 'disk/big.nand'\nbad_blocks = [9]\n"
+             "[socket.2]\nfile = 'disk/one.nand'\n",
+         "cannot write .*disk/big.nand: No space left on device", IMAGE_BYTES},
+        {"a read too large for the disk",
+         "operations = ['read']\nread_to = 'disk/big.bin'\nblocks = [[0, 9]]\n" + SKIP +
+             "[socket.1]\nfile = 'disk/one.nand'\n",
+         "cannot write .*disk/big.bin: No space left on device", BlockOf('x') + BlockOf('x')},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        // Room for the old dump of two blocks and six more, of the ten that the large file needs.
+        MountTmpfs("disk", 8 * BLOCK);
+        WriteFile("disk/one.nand", BlockOf('x') + BlockOf('x'));
+
+        const Outcome outcome = Run(test.job);
+
+        EXPECT_EQ(outcome.status, 2) << outcome.err;
+        EXPECT_THAT(outcome.err, ContainsRegex(test.failure));
+        EXPECT_THAT(outcome.err, Not(HasSubstr("one.nand")));
+        EXPECT_TRUE(FileHolds("disk/one.nand", test.saved));
+        EXPECT_THAT(FilesIn("disk"), ElementsAre("one.nand"));
+        umount2((folder / "disk").c_str(), MNT_DETACH);
+    }
+}
+
+// Another view of the dump's folder, reached while this job programs. Where the view's holds meet
+// this job's, the other job is refused; where they do not, it runs, and this job's whole result,
+// saved last, replaces the other's. Either way each status is true, and nothing is left beside the
+// dump.
+TEST_F(HostileFiles, AJobThroughAnotherViewOfTheFolderNeverTearsTheDump)
+{
+    const struct {
+        const char* name;
+        const char* needs;
+        std::function<bool()> mount; // false where it cannot be mounted here
+        const char* ours;            // the dump as this job names it
+        const char* theirs;          // as the other job does
+    } CASES[] = {
+        {"a FUSE view of the folder", "bindfs", [&] { return MountView(); }, "real/d.nand",
+         "view/d.nand"},
+        {"a FUSE view of the folder, saved through the view", "bindfs", [&] { return MountView(); },
+         "view/d.nand", "real/d.nand"},
+        // The FUSE driver of exFAT fails on a rename over a file that is open twice, as a held
+        // dump is here, so only the kernel's serves.
+        {"another spelling on an exFAT volume", "mkfs.exfat",
+         [&] {
+             fs::create_directories(folder / "real");
+             const std::string volume = (folder / "exfat.img").string();
+             const std::string at = (folder / "real").string();
+             if (Shell("truncate -s 64M " + volume + " && mkfs.exfat " + volume) != 0 ||
+                 Shell("mount -t exfat -o loop " + volume + ' ' + at) != 0)
+                 return false;
+             Later([at] { Shell("umount " + at); });
+             return true;
+         },
+         "real/D.nand", "real/d.nand"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        if (!Installed(test.needs)) {
+            std::cout << "skipped: " << test.name << ": " << test.needs << " is missing\n";
+            continue;
+        }
+        if (!test.mount()) {
+            std::cout << "skipped: " << test.name << ": it cannot be mounted here\n";
+            continue;
+        }
+        WriteFile(std::string(test.ours), BlockOf('x'));
+        fs::permissions(folder / test.ours, fs::perms(0640));
+        WriteFile("theirs.bin", BlockOf('t'));
+        const std::string their_job = folder / "theirs.toml";
+        WriteFile("theirs.toml", JobOn(test.theirs, "theirs.bin"));
+        int their_status = -1;
+
+        const Outcome outcome =
+            RunOnCue({"--strict", JobPath(JobOn(test.ours))}, "\r\x1B[Kprogram", [&] {
+                // Another program: the module is loaded once in a process.
+                const int status = InChild([&] {
+                    const int err = open((folder / "theirs.err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                    dup2(err, STDERR_FILENO);
+                    dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+                    execl(NANDSITE, "nandsite", "--strict", their_job.c_str(), nullptr);
+                    return 99;
+                });
+                their_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            });
+
+        EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+        if (their_status != 0) {
+            EXPECT_THAT(std::make_pair(their_status, ReadFile("theirs.err")),
+                        Pair(2, HasSubstr("d.nand is in use by another job\n")));
+        }
+        EXPECT_TRUE(FileHolds(test.ours, IMAGE_BYTES));
+        EXPECT_EQ(fs::status(folder / test.ours).permissions(), fs::perms(0640));
+        EXPECT_THAT(FilesIn(fs::path(test.ours).parent_path().string()),
+                    ElementsAre(Not(StartsWith("."))));
+
+        Undo();
+        fs::remove_all(folder / "real");
+        fs::remove_all(folder / "view");
+    }
+}
+
+// A new file that a job is writing through one view of a folder is no leftover to a job that
+// saves through the other, though their locks do not meet: it stays where it is.
+TEST_F(HostileFiles, ANewFileWrittenThroughAnotherViewIsNoLeftover)
+{
+    if (!Installed("bindfs"))
+        GTEST_SKIP() << "bindfs is missing";
+    const struct {
+        const char* writer; // the folder as the job that writes the new file reaches it
+        const char* saver;  // as the job that saves beside it does
+    } CASES[] = {{"real", "view"}, {"view", "real"}};
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(std::string("written through ") + test.writer);
+        ASSERT_TRUE(MountView());
+        const std::string name = ".nandsite-0123456789abcdef.new";
+        const int writing = open((folder / test.writer / name).c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(writing, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        ASSERT_EQ(fcntl(writing, F_OFD_SETLK, &lock), 0);
+
+        EXPECT_THAT(Run(JobOn(std::string(test.saver) + "/d.nand")),
+                    FieldsAre(0, "socket 1: pass\n", _));
+        EXPECT_TRUE(fs::exists(folder / "real" / name));
+
+        close(writing);
+        Undo();
+        fs::remove_all(folder / "real");
+        fs::remove_all(folder / "view");
+    }
+}
+
+} // namespace
