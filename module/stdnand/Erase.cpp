@@ -132,11 +132,15 @@ bool StdNand::ErasesToProgram(uint32_t block, ENGINE_E engine) const
 // The steps of the engine's program pass, as it runs them before it writes the block.
 void StdNand::CheckBeforeErase(ImagePageInfo& window, uint32_t block, ENGINE_E engine)
 {
+    const auto nothing = [](const PageAt&, const PageData&) { return ALG_RESULT_OK; };
     const BlockPlace place = OpenBlock(block);
+    if (engine == ENGINE_STREAM) {
+        ForEachStreamedPage(window, block, place.die_blocks, true, nothing);
+        return;
+    }
     const PageSteps steps = ProgramSteps(engine);
     PrepareBlockPages(window, block, steps);
-    ForEachPageToWrite(window, block, place.die_blocks, steps,
-                       [](const PageAt&, const PageData&) { return ALG_RESULT_OK; });
+    ForEachPageToWrite(window, block, place.die_blocks, steps, nothing);
 }
 
 int StdNand::EndErasePass(int result)

@@ -53,20 +53,15 @@ StdNand::PageSteps StdNand::ProgramSteps(ENGINE_E engine) const
 
 void StdNand::PrepareBlockPages(ImagePageInfo& window, uint32_t block, const PageSteps& steps)
 {
-    if (steps.engine == ENGINE_STREAM)
-        return;
     CheckBlockFreePages(window, block);
     if (steps.engine == ENGINE_SEQUENCER && VerifiesWhileProgramming())
         SetPageAndBlockBudgets(block);
 }
 
-// The stream carries every page; the other engines pass over free pages and those that no socket
-// takes.
+// Free pages and those that no socket takes are passed over.
 std::optional<StdNand::PageData> StdNand::PreparePage(ImagePageInfo& window, const PageAt& at,
                                                       const PageSteps& steps)
 {
-    if (steps.engine == ENGINE_STREAM)
-        return FetchStreamedPage(window, at.block, at.page, steps.probe);
     if (SkipPageAsFree(at.block, at.page))
         return std::nullopt;
     const PageData content = FetchPage(window, at.block, at.page);

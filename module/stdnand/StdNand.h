@@ -523,33 +523,54 @@ private:
     struct PageSteps {
         ENGINE_E engine = ENGINE_CPU;
         bool image_marks = false; // looks for bad-block marks in the image
-        bool probe = true;        // of a socket's own page in a stream
     };
 
     // Where the block lies, and the part's on-chip ECC for it.
     BlockPlace OpenBlock(uint32_t block);
     // The steps of a program pass of the engine as it will run them.
     PageSteps ProgramSteps(ENGINE_E engine) const;
-    // On the die in hand, before the block's pages: the free pages, and the budgets of a program
-    // that verifies.
+    // By CPU cycles or by the sequencer, on the die in hand, before the block's pages: the free
+    // pages, and the budgets of a program that verifies.
     void PrepareBlockPages(ImagePageInfo& window, uint32_t block, const PageSteps& steps);
-    // The page's content; nothing for a page that the pass leaves out.
+    // The same engines' step for a page: its content; nothing for a page that the pass leaves out.
     std::optional<PageData> PreparePage(ImagePageInfo& window, const PageAt& at,
                                         const PageSteps& steps);
 
-    // Runs `step` on each page of the block that the pass writes, in order, once the page's steps
-    // have run; a nonzero answer ends the loop and is the result.
-    template <typename Step>
-    int ForEachPageToWrite(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
-                           const PageSteps& steps, Step step)
+    // The page loop of every pass: runs `step` on each page that `prepare` gives content for, in
+    // order; a nonzero answer ends the loop and is the result.
+    template <typename Prepare, typename Step>
+    int ForEachPage(uint32_t block, const uint32_t* die_blocks, Prepare prepare, Step step)
     {
         int result = ALG_RESULT_OK;
         for (uint32_t page = 0; page < m_PagesPerBlk && result == ALG_RESULT_OK; ++page) {
             const PageAt at{block, die_blocks, page};
-            if (const std::optional<PageData> content = PreparePage(window, at, steps))
+            if (const std::optional<PageData> content = prepare(at))
                 result = step(at, *content);
         }
         return result;
+    }
+
+    // By CPU cycles or by the sequencer.
+    template <typename Step>
+    int ForEachPageToWrite(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
+                           const PageSteps& steps, Step step)
+    {
+        return ForEachPage(
+            block, die_blocks, [&](const PageAt& at) { return PreparePage(window, at, steps); },
+            step);
+    }
+
+    // On the stream, which carries every page. `probe`: a socket's own page is still to be probed.
+    template <typename Step>
+    int ForEachStreamedPage(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
+                            bool probe, Step step)
+    {
+        return ForEachPage(
+            block, die_blocks,
+            [&](const PageAt& at) {
+                return std::optional(FetchStreamedPage(window, at.block, at.page, probe));
+            },
+            step);
     }
 
     // In Erase.cpp: the blocks that a program call erases itself.
@@ -671,8 +692,7 @@ private:
     void TW_Seek(uint64_t position);
     int StreamBlocks(StreamPass& pass, const BlockRange& range, int result);
     int StreamBlock(StreamPass& pass, uint32_t block);
-    int StreamPages(StreamPass& pass, const PageSteps& steps, uint32_t block,
-                    const uint32_t* die_blocks);
+    int StreamPages(StreamPass& pass, bool probe, uint32_t block, const uint32_t* die_blocks);
     int StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,
                           const PageData& content);
     int CollectStreamedPage(StreamPass& pass, Pipeline& pipeline, uint32_t block, bool last);

@@ -157,12 +157,11 @@ int StdNand::StreamBlock(StreamPass& pass, uint32_t block)
     // firmware may refuse a second probe's buffer, and by now the block has lost its mark.
     const bool probed = pass.own_blocks_checked && BadSocketsAt(place) != 0 &&
                         ErasesToProgram(block, ENGINE_STREAM);
-    const PageSteps steps{.engine = ENGINE_STREAM, .probe = !probed};
 
     pass.unplaced = place.Unmapped() & LiveSockets();
     pass.losing = 0;
     int result =
-        ForEachDieOf(place, [&] { return StreamPages(pass, steps, block, place.die_blocks); });
+        ForEachDieOf(place, [&] { return StreamPages(pass, !probed, block, place.die_blocks); });
 
     // Pages are left over when the block stopped early, or no socket had a place for it.
     if (result == ALG_RESULT_OK || pass.first)
@@ -187,15 +186,14 @@ void StdNand::FinishStreamedBlock(StreamPass& pass, uint32_t block)
               "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
 }
 
-int StdNand::StreamPages(StreamPass& pass, const PageSteps& steps, uint32_t block,
-                         const uint32_t* die_blocks)
+int StdNand::StreamPages(StreamPass& pass, bool probe, uint32_t block, const uint32_t* die_blocks)
 {
     GangRead();
     Pipeline pipeline(*this, ENGINE_STREAM);
     pass.stream.Request();
 
-    const int ended = ForEachPageToWrite(
-        pass.window, block, die_blocks, steps, [&](const PageAt& at, const PageData& content) {
+    const int ended = ForEachStreamedPage(
+        pass.window, block, die_blocks, probe, [&](const PageAt& at, const PageData& content) {
             pipeline.LoadAddress(at);
             int result = CollectStreamedPage(pass, pipeline, block, false);
             m_NandAPI_p->SD_MassStorageWaitDone();
