@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 using namespace platform;
 using namespace AlgorithmTypes;
@@ -153,19 +154,21 @@ void StdNand::ExpectGoodStatus() const
     SetCompareMask(~(good | STATUS_FAILED));
 }
 
-uint8_t StdNand::PollStatus(int polls) const
+uint8_t StdNand::PollStatus(int polls)
 {
     return PollStatus(polls, HasFlag4(RSV4_REISSUE_CMD), SETTLE_TURNS);
 }
 
-uint8_t StdNand::PollStatus(int polls, bool reissue, uint32_t pause_turns) const
+uint8_t StdNand::PollStatus(int polls, bool reissue, uint32_t pause_turns)
 {
     Command(READ_STATUS);
     uint8_t differing = 0;
     for (int poll = 0; poll < polls; ++poll) {
         differing = static_cast<uint8_t>(GangRead());
-        if (differing == 0)
+        if (differing == 0) {
+            PageCollected(RUNS_ON_PARTS);
             break;
+        }
         if (reissue)
             Command(READ_STATUS);
         Spin(pause_turns);
@@ -181,19 +184,25 @@ int StdNand::BusyWait(int polls, DEV_OP_E op, uint32_t address, bool report)
     return busy != 0 && report && MisCompare(op, busy, address, 0) == 0;
 }
 
-void StdNand::AwaitParts()
+void StdNand::ConfirmProgram()
 {
-    BusyWait(ProgramPolls(), READ, 0, false);
+    Command(PROGRAM_CONFIRM);
+    PageStarted(RUNS_ON_PARTS);
+    Spin(SETTLE_TURNS);
 }
 
-StdNand::Running::~Running()
+void StdNand::AwaitRunningPage()
 {
-    if (m_runner == PARTS) {
-        m_nand.AwaitParts();
-        return;
+    switch (std::exchange(m_PageRunsOn, RUNS_NOTHING)) {
+    case RUNS_ON_PARTS:
+        BusyWait(ProgramPolls(), READ, 0, false);
+        break;
+    case RUNS_ON_SEQUENCER:
+        m_NandAPI_p->SM_AwaitEnd();
+        break;
+    case RUNS_NOTHING:
+        break;
     }
-    m_nand.m_NandAPI_p->SM_AwaitEnd();
-    m_nand.GiveBusToCpu();
 }
 
 void StdNand::GiveBusToCpu()
@@ -286,8 +295,7 @@ int StdNand::PageProgramDut(int socket, uint32_t block, const uint32_t* die_bloc
         return PAGE_STOPPED;
 
     PageProgramGang(data, words);
-    Command(PROGRAM_CONFIRM);
-    Spin(SETTLE_TURNS);
+    ConfirmProgram();
     BusyWait(polls, PROGRAM, DeviceAddrCompute(block, page), insist);
     return PAGE_WRITTEN;
 }

@@ -96,61 +96,51 @@ uint8_t StdNand::SocketsLeftToProgram(const BlockPlace& place) const
     return m_bMarkedBlocksLeftToProgram ? BadSocketsAt(place) : 0;
 }
 
-// Each program call erases those of its window, once nothing can refuse the block's pages any more.
-int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window)
+// Each program call erases those of its window, on the sockets where they are bad, but only once it
+// has run the steps of its pass on every page of all of them: whatever refuses a page does so while
+// every one of them still has its mark. `checked` tells the pass so.
+int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window, bool& checked)
 {
-    m_ProbedBlockLeftToProgram = NO_BLOCK;
     if (!m_bMarkedBlocksLeftToProgram)
         return ALG_RESULT_OK;
     const ENGINE_E engine = EngineFor(window);
     const BlockRange range(window, m_bb_mgr_p->NumBlocksProgGet());
+    ForEachBlockLeftToProgram(range, engine, false,
+                              [&](uint32_t block, const BlockPlace&, uint8_t) {
+                                  CheckBeforeErase(window, block, engine);
+                                  return ALG_RESULT_OK;
+                              });
+    checked = true;
+
     bool erasing = false;
-    int result = ALG_RESULT_OK;
-    for (uint32_t block = range.first; block < range.end && result == ALG_RESULT_OK; ++block) {
-        if (!m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock) ||
-            !IsBlockSelected(block, engine))
-            continue;
-        if (StopRequested()) {
-            result = ALG_RESULT_ABORTED;
-            break;
-        }
-        const BlockPlace place = PlaceOf(block);
-        const uint8_t bad = BadSocketsAt(place);
-        if (bad == 0)
-            continue;
-        dbgprintf("StdNand::EraseBlocksLeftToProgram(): logblock = #%d\n", block);
-        CheckPagesBeforeErase(window, block, place, engine);
-        if (!std::exchange(erasing, true))
-            ChipSelect();
-        result = EraseOnSockets(block, place, bad);
-    }
+    const int result = ForEachBlockLeftToProgram(
+        range, engine, true, [&](uint32_t block, const BlockPlace& place, uint8_t bad) {
+            dbgprintf("StdNand::EraseBlocksLeftToProgram(): logblock = #%d\n", block);
+            if (!std::exchange(erasing, true))
+                ChipSelect();
+            return EraseOnSockets(block, place, bad);
+        });
     return erasing ? EndErasePass(result) : result;
 }
 
-// Runs whatever could refuse a page of the block as the engine's pass will run it, so that a
-// refusal comes while the block still has its mark: the scheme's page hook, the image's marks, and
-// on the stream the check that it can carry the page, with the probe of a socket's own page and its
-// buffer.
-void StdNand::CheckPagesBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
-                                    ENGINE_E engine)
+bool StdNand::ErasesToProgram(uint32_t block, ENGINE_E engine) const
 {
+    return m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock) != 0 &&
+           IsBlockSelected(block, engine);
+}
+
+// The steps of the engine's program pass, as it runs them before it writes the block.
+void StdNand::CheckBeforeErase(ImagePageInfo& window, uint32_t block, ENGINE_E engine)
+{
+    const auto nothing = [](const PageAt&, const PageData&) { return ALG_RESULT_OK; };
+    const BlockPlace place = OpenBlock(block);
     if (engine == ENGINE_STREAM) {
-        for (uint32_t page = 0; page < m_PagesPerBlk; ++page)
-            FetchStreamedPage(window, block, page);
-        m_ProbedBlockLeftToProgram = block;
+        ForEachStreamedPage(window, block, place.die_blocks, true, nothing);
         return;
     }
-
-    // A CPU-driven pass checks the marks afresh; the sequencer's goes by what the last one found.
-    const bool check_marks = engine == ENGINE_CPU || !m_bImageMarkChecked;
-    CheckBlockFreePages(window, block);
-    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-        if (SkipPageAsFree(block, page))
-            continue;
-        const PageData content = FetchPage(window, block, page);
-        if (check_marks && content.Sockets() != 0)
-            CheckImageMarksOfPage({block, place.die_blocks, page}, content);
-    }
+    const PageSteps steps = ProgramSteps(engine);
+    PrepareBlockPages(window, block, steps);
+    ForEachPageToWrite(window, block, place.die_blocks, steps, nothing);
 }
 
 int StdNand::EndErasePass(int result)

@@ -46,13 +46,7 @@ MarkVerdict EvaluateMarkCodes(const uint16_t* codes, std::span<const uint8_t> sp
 
 } // namespace
 
-void StdNand::CheckMarksOfPage(const PageAt& at, const PageData& content)
-{
-    if (!m_bImageMarkChecked)
-        CheckImageMarksOfPage(at, content);
-}
-
-void StdNand::CheckImageMarksOfPage(const PageAt& at, const PageData& content)
+void StdNand::CheckImageMarks(const PageAt& at, const PageData& content)
 {
     if (!m_bCheckBBMarkerInDataFile || content.words <= m_MainWords)
         return;

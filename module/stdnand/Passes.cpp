@@ -37,6 +37,41 @@ StdNand::PageData StdNand::FetchPage(ImagePageInfo& window, uint32_t block, uint
     return content;
 }
 
+StdNand::BlockPlace StdNand::OpenBlock(uint32_t block)
+{
+    const BlockPlace place = PlaceOf(block);
+    SetChipECC(QueryExpOnChipECCState(block));
+    return place;
+}
+
+// A CPU-driven pass looks at the marks of every page: it forgets what the last one found before
+// its first block. The others go by that.
+StdNand::PageSteps StdNand::ProgramSteps(ENGINE_E engine) const
+{
+    return {.engine = engine, .image_marks = engine == ENGINE_CPU || !m_bImageMarkChecked};
+}
+
+void StdNand::PrepareBlockPages(ImagePageInfo& window, uint32_t block, const PageSteps& steps)
+{
+    CheckBlockFreePages(window, block);
+    if (steps.engine == ENGINE_SEQUENCER && VerifiesWhileProgramming())
+        SetPageAndBlockBudgets(block);
+}
+
+// Free pages and those that no socket takes are passed over.
+std::optional<StdNand::PageData> StdNand::PreparePage(ImagePageInfo& window, const PageAt& at,
+                                                      const PageSteps& steps)
+{
+    if (SkipPageAsFree(at.block, at.page))
+        return std::nullopt;
+    const PageData content = FetchPage(window, at.block, at.page);
+    if (content.Sockets() == 0)
+        return std::nullopt;
+    if (steps.image_marks)
+        CheckImageMarks(at, content);
+    return content;
+}
+
 // Resets the dies and the sequencer. Answers the result with which the pass sets out.
 int StdNand::OpenSequencerPass(int failure)
 {
@@ -53,7 +88,6 @@ int StdNand::OpenSequencerPass(int failure)
 // may have left a page programming whose status nobody has read: the reset would cut it off.
 int StdNand::ClosePass(int result, int failure)
 {
-    if (result != ALG_RESULT_OK)
-        AwaitParts();
+    AwaitRunningPage();
     return ResetDevice() != 0 ? failure : result;
 }

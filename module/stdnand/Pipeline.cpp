@@ -8,6 +8,12 @@ StdNand::Pipeline::Pipeline(StdNand& nand, ENGINE_E engine)
     TakeBus();
 }
 
+StdNand::Pipeline::~Pipeline()
+{
+    m_nand.AwaitRunningPage();
+    m_nand.GiveBusToCpu();
+}
+
 void StdNand::Pipeline::LoadAddress(const PageAt& at) const
 {
     uint32_t cycles[MAX_ADDRESS_CYCLES] = {};

@@ -13,6 +13,7 @@ class StdNand::Pipeline {
 public:
     // `engine` says where the page data come from: the CPU or the stream.
     Pipeline(StdNand& nand, ENGINE_E engine);
+    ~Pipeline(); // gives the bus back, once the page that runs is done
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
@@ -43,7 +44,6 @@ private:
     void TakeBus();
 
     StdNand& m_nand;
-    Running m_running{m_nand, Running::SEQUENCER}; // gives the bus back
     bool m_streams = false;
     bool m_second_slot = false;
     std::optional<uint32_t> m_pending;

@@ -12,11 +12,12 @@ constexpr int SCHEME_MARKING_BAD_BLOCKS = 88;
 
 int StdNand::Program(ImagePageInfo& window)
 {
-    const Running running(*this, Running::PARTS);
+    const Running running(*this);
     const bool first_call = (m_FirstCallFlags & FIRST_PROGRAM) != 0;
 
     SwitchToDie(0);
-    if (const int result = EraseBlocksLeftToProgram(window))
+    bool own_blocks_checked = false;
+    if (const int result = EraseBlocksLeftToProgram(window, own_blocks_checked))
         return result == ALG_RESULT_ABORTED ? result : ALG_RESULT_PROGRAM_FAIL;
     SwitchToDie(0);
     if (first_call && m_NewBadBlocksMode == NEW_BAD_BLOCKS_MARK)
@@ -29,7 +30,7 @@ int StdNand::Program(ImagePageInfo& window)
     if (const int result = first_call ? PrepareFirstProgram() : ALG_RESULT_OK)
         return result;
 
-    int result = ProgramWindow(window);
+    int result = ProgramWindow(window, own_blocks_checked);
     if (result == ALG_RESULT_OK && m_OTPInfo_p != nullptr)
         result = ProgramOTP(window);
     if (result == ALG_RESULT_OK)
@@ -48,11 +49,11 @@ int StdNand::PrepareFirstProgram()
     return PreProgVeriBlocks();
 }
 
-int StdNand::ProgramWindow(ImagePageInfo& window)
+int StdNand::ProgramWindow(ImagePageInfo& window, bool own_blocks_checked)
 {
     const ENGINE_E engine = EngineFor(window);
     if (engine == ENGINE_STREAM)
-        return PV_TW(window, AlgorithmTypes::PROGRAM);
+        return PV_TW(window, AlgorithmTypes::PROGRAM, own_blocks_checked);
     return engine == ENGINE_CPU ? Program_Std(window) : Program_SM(window);
 }
 
@@ -95,8 +96,7 @@ int StdNand::ProgramBlocks(ImagePageInfo& window, const BlockRange& range, ENGIN
         if (!IsBlockSelected(block, engine))
             continue;
 
-        const BlockPlace place = PlaceOf(block);
-        SetChipECC(QueryExpOnChipECCState(block));
+        const BlockPlace place = OpenBlock(block);
         const int result = engine == ENGINE_CPU ? ProgramOnDies_Std(window, block, place)
                                                 : ProgramOnDies_SM(window, block, place);
         if (result != ALG_RESULT_OK)

@@ -6,26 +6,20 @@
 #include "platform/console.h"
 #include "platform/timing.h"
 
+// Also for the pre-programmed blocks, which go by the marks that the last CPU-driven pass found.
 int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks)
 {
-    CheckBlockFreePages(window, block);
-
-    int result = ALG_RESULT_OK;
-    for (uint32_t page = 0; page < m_PagesPerBlk && result == ALG_RESULT_OK; ++page) {
-        if (SkipPageAsFree(block, page))
-            continue;
-        const PageData content = FetchPage(window, block, page);
-        if (content.Sockets() != 0)
-            result = ProgramPage_Std({block, die_blocks, page}, content);
-    }
-    return result;
+    const PageSteps steps{.engine = ENGINE_CPU, .image_marks = !m_bImageMarkChecked};
+    PrepareBlockPages(window, block, steps);
+    return ForEachPageToWrite(
+        window, block, die_blocks, steps,
+        [&](const PageAt& at, const PageData& content) { return ProgramPage_Std(at, content); });
 }
 
 int StdNand::ProgramPage_Std(const PageAt& at, const PageData& content)
 {
     const auto collect_status = [&] { return GetProgResult(at.block, at.die_blocks, at.page); };
 
-    CheckMarksOfPage(at, content);
     if (const int result = collect_status())
         return result;
 
@@ -46,8 +40,7 @@ int StdNand::WritePage(const PageAt& at, const PageData& content)
         PageProgramGang(content.data[0], content.words);
     else
         PageProgramSet(content.data, content.words);
-    Command(PROGRAM_CONFIRM);
-    platform::Spin(SETTLE_TURNS);
+    ConfirmProgram();
     return ALG_RESULT_OK;
 }
 
@@ -77,6 +70,7 @@ int StdNand::GetProgResult(uint32_t block, const uint32_t* /*die_blocks*/, uint3
     uint8_t failed = 0;
     if (m_bSequencerHasBus) {
         failed = m_NandAPI_p->SM_ProgData_GetResult() | std::exchange(m_CpuPageFailures, 0);
+        PageCollected(RUNS_ON_SEQUENCER);
     } else {
         platform::Spin(SETTLE_TURNS * m_uSdelayBusyPoll);
         failed = PollStatus(ProgramPolls());

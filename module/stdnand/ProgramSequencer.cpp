@@ -4,33 +4,29 @@
 
 int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks)
 {
-    CheckBlockFreePages(window, block);
-    if (VerifiesWhileProgramming())
-        SetPageAndBlockBudgets(block);
+    const PageSteps steps = ProgramSteps(ENGINE_SEQUENCER);
+    PrepareBlockPages(window, block, steps);
 
     Pipeline pipeline(*this, ENGINE_SEQUENCER);
-    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-        if (SkipPageAsFree(block, page))
-            continue;
-        const PageData content = FetchPage(window, block, page);
-        if (content.Sockets() == 0)
-            continue;
-        if (ProgramPage_SM(pipeline, {block, die_blocks, page}, content) != ALG_RESULT_OK)
-            return ALG_RESULT_PROGRAM_FAIL;
-        pipeline.SwitchSlot();
-    }
-    return GetProgResult(block, die_blocks, m_PagesPerBlk);
+    const int result = ForEachPageToWrite(
+        window, block, die_blocks, steps, [&](const PageAt& at, const PageData& content) {
+            if (ProgramPage_SM(pipeline, at, content) != ALG_RESULT_OK)
+                return ALG_RESULT_PROGRAM_FAIL;
+            pipeline.SwitchSlot();
+            return ALG_RESULT_OK;
+        });
+    return result != ALG_RESULT_OK ? result : GetProgResult(block, die_blocks, m_PagesPerBlk);
 }
 
 int StdNand::ProgramPage_SM(Pipeline& pipeline, const PageAt& at, const PageData& content)
 {
-    CheckMarksOfPage(at, content);
     pipeline.Load(at, content);
     if (const int result = GetProgResult(at.block, at.die_blocks, at.page))
         return result;
 
     if (content.IsGang()) {
         m_NandAPI_p->SM_DataWriteBuff8(content.words, pipeline.SecondSlot());
+        PageStarted(RUNS_ON_SEQUENCER);
         return ALG_RESULT_OK;
     }
 

@@ -189,24 +189,23 @@ private:
         uint8_t m_outer;
     };
 
-    // Owns what an operation leaves running while it prepares the next page: the parts' program,
-    // or the sequencer's page. However the operation is left, by an error too, the parts or the
-    // sequencer finish that first, within the program poll limit: the reset or the power-off that
-    // follows would stop a busy part with half a page programmed, and so would taking the
-    // sequencer's lines, which it gives back to the CPU only then. It reports nothing, for it may
-    // run while an error unwinds. When nothing runs, the wait is one status read.
+    // Who works on a page whose status has not been read yet: the parts, from a program's confirm,
+    // or the sequencer, from its start. A status read that finds every part as expected, or the
+    // sequencer's result, ends it.
+    enum RUNNER_E : uint8_t { RUNS_NOTHING, RUNS_ON_PARTS, RUNS_ON_SEQUENCER };
+
+    // Waits, wherever an operation is left, by an error too, for a page that runs. The reset or the
+    // power-off that follows would stop a busy part with half a page programmed, and so would
+    // taking the sequencer's lines.
     class Running {
     public:
-        enum Runner : uint8_t { PARTS, SEQUENCER };
-
-        Running(StdNand& nand, Runner runner) : m_nand(nand), m_runner(runner) {}
-        ~Running();
+        explicit Running(StdNand& nand) : m_nand(nand) {}
+        ~Running() { m_nand.AwaitRunningPage(); }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
 
     private:
         StdNand& m_nand;
-        Runner m_runner;
     };
 
     static constexpr uint32_t DeviceAddrCompute(uint32_t block, uint32_t page)
@@ -310,11 +309,21 @@ private:
     // Sets the compare up for the status of a program or erase that has ended well.
     void ExpectGoodStatus() const;
     // 70h, then up to `polls` reads; answers the sockets whose status still differs.
-    uint8_t PollStatus(int polls) const;
-    uint8_t PollStatus(int polls, bool reissue, uint32_t pause_turns) const;
+    uint8_t PollStatus(int polls);
+    uint8_t PollStatus(int polls, bool reissue, uint32_t pause_turns);
     int BusyWait(int polls, DEV_OP_E op, uint32_t address, bool report = true);
-    // Lets the selected die finish a program or an erase on every socket; reports nothing.
-    void AwaitParts();
+    void ConfirmProgram(); // leaves the parts programming
+
+    void PageStarted(RUNNER_E runner) { m_PageRunsOn = runner; }
+    void PageCollected(RUNNER_E runner)
+    {
+        if (m_PageRunsOn == runner)
+            m_PageRunsOn = RUNS_NOTHING;
+    }
+    // The one wait for a page that runs: within the program poll limit, and reporting nothing, for
+    // it may come while an error unwinds. When no page runs it reads nothing: a part whose chip is
+    // deselected would only read as busy.
+    void AwaitRunningPage();
     void GiveBusToCpu(); // from the sequencer
 
     // Leaves the parts ready to put the page out from column 0. `options`: READ_OPTION_E bits.
@@ -430,7 +439,6 @@ private:
     int EraseOnSockets(uint32_t block, const BlockPlace& place, uint8_t sockets);
     uint8_t BadSocketsAt(const BlockPlace& place) const;
     uint8_t SocketsLeftToProgram(const BlockPlace& place) const;
-    int EraseBlocksLeftToProgram(ImagePageInfo& window);
     bool StartErase(uint32_t block, const uint32_t* die_blocks);
     int EndErasePass(int result);
 
@@ -508,9 +516,88 @@ private:
     PageData FetchPage(ImagePageInfo& window, uint32_t block, uint32_t page) const;
     int OpenSequencerPass(int failure);
     int ClosePass(int result, int failure);
-    // In Erase.cpp, for the blocks that the program erases itself.
-    void CheckPagesBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
-                               ENGINE_E engine);
+
+    // What a pass does for a block and for each of its pages before it touches the parts for them:
+    // whatever refuses a page does so in these steps. Before a program call erases a block itself,
+    // it runs them on every page of it (CheckBeforeErase), so that no refusal comes after that.
+    struct PageSteps {
+        ENGINE_E engine = ENGINE_CPU;
+        bool image_marks = false; // looks for bad-block marks in the image
+    };
+
+    // Where the block lies, and the part's on-chip ECC for it.
+    BlockPlace OpenBlock(uint32_t block);
+    // The steps of a program pass of the engine as it will run them.
+    PageSteps ProgramSteps(ENGINE_E engine) const;
+    // By CPU cycles or by the sequencer, on the die in hand, before the block's pages: the free
+    // pages, and the budgets of a program that verifies.
+    void PrepareBlockPages(ImagePageInfo& window, uint32_t block, const PageSteps& steps);
+    // The same engines' step for a page: its content; nothing for a page that the pass leaves out.
+    std::optional<PageData> PreparePage(ImagePageInfo& window, const PageAt& at,
+                                        const PageSteps& steps);
+
+    // The page loop of every pass: runs `step` on each page that `prepare` gives content for, in
+    // order; a nonzero answer ends the loop and is the result.
+    template <typename Prepare, typename Step>
+    int ForEachPage(uint32_t block, const uint32_t* die_blocks, Prepare prepare, Step step)
+    {
+        int result = ALG_RESULT_OK;
+        for (uint32_t page = 0; page < m_PagesPerBlk && result == ALG_RESULT_OK; ++page) {
+            const PageAt at{block, die_blocks, page};
+            if (const std::optional<PageData> content = prepare(at))
+                result = step(at, *content);
+        }
+        return result;
+    }
+
+    // By CPU cycles or by the sequencer.
+    template <typename Step>
+    int ForEachPageToWrite(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
+                           const PageSteps& steps, Step step)
+    {
+        return ForEachPage(
+            block, die_blocks, [&](const PageAt& at) { return PreparePage(window, at, steps); },
+            step);
+    }
+
+    // On the stream, which carries every page. `probe`: a socket's own page is still to be probed.
+    template <typename Step>
+    int ForEachStreamedPage(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
+                            bool probe, Step step)
+    {
+        return ForEachPage(
+            block, die_blocks,
+            [&](const PageAt& at) {
+                return std::optional(FetchStreamedPage(window, at.block, at.page, probe));
+            },
+            step);
+    }
+
+    // In Erase.cpp: the blocks that a program call erases itself.
+    int EraseBlocksLeftToProgram(ImagePageInfo& window, bool& checked);
+    bool ErasesToProgram(uint32_t block, ENGINE_E engine) const;
+    void CheckBeforeErase(ImagePageInfo& window, uint32_t block, ENGINE_E engine);
+
+    // Runs `step` on each block of the window that the erase left to the program, with where it
+    // lies and the sockets on which it is bad; a nonzero answer ends the walk. `stoppable`: a stop
+    // request ends it first, looked for at every block that the program would write.
+    template <typename Step>
+    int ForEachBlockLeftToProgram(const BlockRange& range, ENGINE_E engine, bool stoppable,
+                                  Step step)
+    {
+        for (uint32_t block = range.first; block < range.end; ++block) {
+            if (!ErasesToProgram(block, engine))
+                continue;
+            if (stoppable && StopRequested())
+                return ALG_RESULT_ABORTED;
+            const BlockPlace place = PlaceOf(block);
+            if (const uint8_t bad = BadSocketsAt(place)) {
+                if (const int result = step(block, place, bad))
+                    return result;
+            }
+        }
+        return ALG_RESULT_OK;
+    }
 
     // Runs `step` with the sockets that take nothing of the page suspended. Whatever is pending
     // must have been collected before: a suspended part neither works nor answers.
@@ -527,7 +614,7 @@ private:
     // ---- Programming (Program.cpp, ProgramCpu.cpp, ProgramSequencer.cpp)
 
     int PrepareFirstProgram();
-    int ProgramWindow(ImagePageInfo& window);
+    int ProgramWindow(ImagePageInfo& window, bool own_blocks_checked);
     int Program_Std(ImagePageInfo& window);
     int Program_SM(ImagePageInfo& window);
     int ProgramBlocks(ImagePageInfo& window, const BlockRange& range, ENGINE_E engine);
@@ -547,9 +634,8 @@ private:
 
     // ---- Bad-block marks in the image (ImageMarks.cpp)
 
-    // Unless the last CPU-driven pass found every mark good.
-    void CheckMarksOfPage(const PageAt& at, const PageData& content);
-    void CheckImageMarksOfPage(const PageAt& at, const PageData& content);
+    // Refuses a page of a block's mark pages whose data carry a mark, unless the job asks not to.
+    void CheckImageMarks(const PageAt& at, const PageData& content);
     void CheckImageBadBlkmark(uint32_t words, const uint8_t* const* data,
                               BadBlockMgr::DATA_MODE_E mode, uint32_t block, uint32_t page,
                               const uint16_t* codes);
@@ -601,18 +687,19 @@ private:
 
     struct StreamPass;
 
-    int PV_TW(ImagePageInfo& window, DEV_OP_E op);
+    // `own_blocks_checked`: a program call has checked the pages of the blocks that it erased.
+    int PV_TW(ImagePageInfo& window, DEV_OP_E op, bool own_blocks_checked = false);
     void TW_Seek(uint64_t position);
     int StreamBlocks(StreamPass& pass, const BlockRange& range, int result);
     int StreamBlock(StreamPass& pass, uint32_t block);
-    int StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_blocks);
+    int StreamPages(StreamPass& pass, bool probe, uint32_t block, const uint32_t* die_blocks);
     int StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,
                           const PageData& content);
     int CollectStreamedPage(StreamPass& pass, Pipeline& pipeline, uint32_t block, bool last);
     void FinishStreamedBlock(StreamPass& pass, uint32_t block);
 
     uint64_t ImageOffsetOf(uint32_t block, uint32_t page) const;
-    PageData FetchStreamedPage(ImagePageInfo& window, uint32_t block, uint32_t page);
+    PageData FetchStreamedPage(ImagePageInfo& window, uint32_t block, uint32_t page, bool probe);
     void ProbePerSocketPage(uint32_t block, uint32_t page, const PageData& content);
     FirmwareBuffer<uint8_t> CreatePseudoImagePageInfo(ImagePageInfo& probe, uint32_t block,
                                                       uint32_t page) const;
@@ -620,6 +707,7 @@ private:
     uint32_t Fingerprint(const PageData& content) const;
 
     bool m_bSequencerHasBus = false;
+    RUNNER_E m_PageRunsOn = RUNS_NOTHING;
     uint8_t m_CpuPageFailures = 0; // of a page written between the sequencer's; not yet reported
 
     // ---- The device
@@ -698,11 +786,7 @@ private:
     bool m_bBadBlocksKnown = false;
     bool m_bReadDone = false;
     bool m_bImageMarkChecked = false;
-    bool m_bMarkedBlocksLeftToProgram = false; // by the erase, to the first program
-    // The block left to program whose streamed pages the program call checked before erasing it.
-    // Its pass probes them no more: the firmware may refuse a second probe's buffer, and by then
-    // the block has lost its mark.
-    uint32_t m_ProbedBlockLeftToProgram = NO_BLOCK;
+    bool m_bMarkedBlocksLeftToProgram = false; // by the erase, to the program
     uint8_t m_FirstCallFlags = 0;
     uint8_t m_ChipECCState = CHIP_ECC_UNKNOWN;
     uint64_t m_TWStreamPos = 0;

@@ -16,6 +16,7 @@ struct StdNand::StreamPass {
     const char* name;
     int failure;
     bool first; // over this part of the stream
+    bool own_blocks_checked;
     PageStream stream;
 
     // The live sockets on which the block in hand has no place, and those of them for which it
@@ -69,7 +70,7 @@ int StreamCommand(FlashProgAPI& api, MASS_STORAGE_CMD_E command, uint64_t positi
 
 } // namespace
 
-int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op)
+int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op, bool own_blocks_checked)
 {
     const char* name = PassName(op);
     if (name == nullptr)
@@ -88,6 +89,7 @@ int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op)
                     .name = name,
                     .failure = failure,
                     .first = position != m_TWStreamPos,
+                    .own_blocks_checked = own_blocks_checked,
                     .stream = PageStream(*m_NandAPI_p, m_PageBytes, m_PagesPerBlk)};
 
     int result = StreamBlocks(pass, range, OpenSequencerPass(failure));
@@ -149,12 +151,17 @@ int StdNand::StreamBlock(StreamPass& pass, uint32_t block)
 {
     if (pass.op == AlgorithmTypes::VERIFY)
         SetPageAndBlockBudgets(block);
-    const BlockPlace place = PlaceOf(block);
-    SetChipECC(QueryExpOnChipECCState(block));
+    const BlockPlace place = OpenBlock(block);
+
+    // The program call has probed the pages of a block that it erased, before the erase: the
+    // firmware may refuse a second probe's buffer, and by now the block has lost its mark.
+    const bool probed = pass.own_blocks_checked && BadSocketsAt(place) != 0 &&
+                        ErasesToProgram(block, ENGINE_STREAM);
 
     pass.unplaced = place.Unmapped() & LiveSockets();
     pass.losing = 0;
-    int result = ForEachDieOf(place, [&] { return StreamPages(pass, block, place.die_blocks); });
+    int result =
+        ForEachDieOf(place, [&] { return StreamPages(pass, !probed, block, place.die_blocks); });
 
     // Pages are left over when the block stopped early, or no socket had a place for it.
     if (result == ALG_RESULT_OK || pass.first)
@@ -179,33 +186,31 @@ void StdNand::FinishStreamedBlock(StreamPass& pass, uint32_t block)
               "assert failed: nFillLevel_MassStorage == nRequiredFillLevel_MS");
 }
 
-int StdNand::StreamPages(StreamPass& pass, uint32_t block, const uint32_t* die_blocks)
+int StdNand::StreamPages(StreamPass& pass, bool probe, uint32_t block, const uint32_t* die_blocks)
 {
     GangRead();
     Pipeline pipeline(*this, ENGINE_STREAM);
     pass.stream.Request();
 
-    for (uint32_t page = 0; page < m_PagesPerBlk; ++page) {
-        const PageAt at{block, die_blocks, page};
-        const PageData content = FetchStreamedPage(pass.window, block, page);
-        pipeline.LoadAddress(at);
-
-        int result = CollectStreamedPage(pass, pipeline, block, false);
-        m_NandAPI_p->SD_MassStorageWaitDone();
-        if (pass.LooksAtData()) {
-            if (content.IsGang())
-                pass.stream.CopyPage(pass.Scratch(), false);
-            pass.LookAt(content, m_PageBytes);
-        }
-        if (result == ALG_RESULT_OK)
-            result = StartStreamedPage(pass, pipeline, at, content);
-        if (result != ALG_RESULT_OK)
+    const int ended = ForEachStreamedPage(
+        pass.window, block, die_blocks, probe, [&](const PageAt& at, const PageData& content) {
+            pipeline.LoadAddress(at);
+            int result = CollectStreamedPage(pass, pipeline, block, false);
+            m_NandAPI_p->SD_MassStorageWaitDone();
+            if (pass.LooksAtData()) {
+                if (content.IsGang())
+                    pass.stream.CopyPage(pass.Scratch(), false);
+                pass.LookAt(content, m_PageBytes);
+            }
+            if (result == ALG_RESULT_OK)
+                result = StartStreamedPage(pass, pipeline, at, content);
+            if (result == ALG_RESULT_OK) {
+                pass.stream.Advance();
+                pipeline.SwitchSlot();
+            }
             return result;
-
-        pass.stream.Advance();
-        pipeline.SwitchSlot();
-    }
-    return CollectStreamedPage(pass, pipeline, block, true);
+        });
+    return ended != ALG_RESULT_OK ? ended : CollectStreamedPage(pass, pipeline, block, true);
 }
 
 int StdNand::StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageAt& at,
@@ -215,6 +220,7 @@ int StdNand::StartStreamedPage(StreamPass& pass, Pipeline& pipeline, const PageA
     if (content.IsGang()) {
         m_NandAPI_p->TW_StartOp(pass.op, verifying ? ComparedWords(content) : content.words,
                                 pass.stream.PageAddress(), true, pass.first, pipeline.SecondSlot());
+        PageStarted(RUNS_ON_SEQUENCER);
         pipeline.SetPending(at.page);
         return ALG_RESULT_OK;
     }
@@ -238,6 +244,7 @@ int StdNand::CollectStreamedPage(StreamPass& pass, Pipeline& pipeline, uint32_t 
         return ALG_RESULT_OK;
 
     uint8_t failed = m_NandAPI_p->SM_VerData_GetResult() | std::exchange(m_CpuPageFailures, 0);
+    PageCollected(RUNS_ON_SEQUENCER);
     if (pass.op == AlgorithmTypes::VERIFY)
         failed = ProcessVerifyBitFail(block, *page, failed, nullptr);
     if (failed == 0)

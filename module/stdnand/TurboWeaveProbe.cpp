@@ -27,14 +27,16 @@ uint64_t StdNand::ImageOffsetOf(uint32_t block, uint32_t page) const
     return (uint64_t{block} * m_PagesPerBlk + page) * m_PageBytes;
 }
 
-StdNand::PageData StdNand::FetchStreamedPage(ImagePageInfo& window, uint32_t block, uint32_t page)
+// `probe`: whether a socket's own page is still to be probed.
+StdNand::PageData StdNand::FetchStreamedPage(ImagePageInfo& window, uint32_t block, uint32_t page,
+                                             bool probe)
 {
     const PageData content = FetchPage(window, block, page);
     if (content.words != m_PageWords)
         Raise(ALG_ERROR_SETUP, ThisLine(), "TW des not support  partial page yet\n");
 
     if (content.mode == BadBlockMgr::DATA_MODE_SET) {
-        if (block != m_ProbedBlockLeftToProgram)
+        if (probe)
             ProbePerSocketPage(block, page, content);
         return content;
     }

@@ -67,8 +67,7 @@ int StdNand::VerifyBlocks(ImagePageInfo& window, const BlockRange& range, ENGINE
         if (StopRequested())
             return ALG_RESULT_ABORTED;
 
-        const BlockPlace place = PlaceOf(block);
-        SetChipECC(QueryExpOnChipECCState(block));
+        const BlockPlace place = OpenBlock(block);
         const auto verify = [&] {
             return engine == ENGINE_CPU ? VerifyBlock_Std(window, block, place.die_blocks)
                                         : VerifyBlock_SM(window, block, place.die_blocks);

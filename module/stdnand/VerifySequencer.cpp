@@ -30,6 +30,7 @@ int StdNand::VerifyPage_SM(Pipeline& pipeline, const PageAt& at, const PageData&
                                   [&] { return ReadAndCompare(at, content, READ_CONFIRM_AGAIN); });
 
     m_NandAPI_p->SM_DataCompareBuff8(ComparedWords(content), pipeline.SecondSlot(), true);
+    PageStarted(RUNS_ON_SEQUENCER);
     pipeline.SetPending(at.page);
     return ALG_RESULT_OK;
 }
@@ -41,8 +42,9 @@ int StdNand::CollectCompare(Pipeline& pipeline, uint32_t block)
     if (!page)
         return ALG_RESULT_OK;
 
-    const uint8_t failed =
-        ProcessVerifyBitFail(block, *page, m_NandAPI_p->SM_VerData_GetResult(), nullptr);
+    const uint8_t compared = m_NandAPI_p->SM_VerData_GetResult();
+    PageCollected(RUNS_ON_SEQUENCER);
+    const uint8_t failed = ProcessVerifyBitFail(block, *page, compared, nullptr);
     if (failed == 0)
         return ALG_RESULT_OK;
 

@@ -1,5 +1,6 @@
 // The socket engine: which dies hear a cycle, and what the gang and single-socket registers do.
 #include "site/fpga/Fpga.h"
+#include "site/nand/Protocol.h"
 
 #include <algorithm>
 #include <bit>
@@ -74,6 +75,7 @@ void Fpga::SetWriteProtect(bool on)
 
 void Fpga::SetChipEnable(uint32_t die, bool selected)
 {
+    EndStatusPoll();
     m_selected_dies = WithField(m_selected_dies, 1u << die, uint32_t{selected} << die);
     Reconnect();
 }
@@ -187,6 +189,11 @@ void Fpga::WriteGang(uint16_t value)
         values[socket] = static_cast<uint16_t>(WithField(value, own_bits, OwnData(socket)));
 
     const SocketBus::Latch latch = RaisedLatch();
+    // A part that is told to put its status out again stays in the same poll.
+    if (latch == SocketBus::Latch::Command && value == nand::READ_STATUS)
+        m_poll.open = true;
+    else
+        EndStatusPoll();
     m_sockets.Write(latch, values);
     if (latch == SocketBus::Latch::Data && own_bits == 0)
         m_sockets.OfferWriteBurst();
@@ -206,13 +213,44 @@ uint16_t Fpga::ReadGang()
         if (InMask(enabled, socket) && Differs(m_sockets.LastRead(socket), expected))
             mismatches |= 1 << socket;
     }
+    if (m_poll.open)
+        ReadStatus(mismatches);
     if (!own_values)
         m_sockets.OfferReadBurst(SocketBus::GANG, enabled);
     return mismatches;
 }
 
+// A part whose chip is deselected does not drive the bus: it reads as busy, for as long as the
+// poll lasts.
+void Fpga::ReadStatus(uint16_t mismatches)
+{
+    if (!m_poll.read && ProcessorHasLines()) {
+        for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+            if (m_parts[socket] != nullptr && InMask(EnabledSockets(), socket) &&
+                SelectedDie(socket) == nullptr)
+                m_deselected_polls.push_back(socket);
+        }
+    }
+    m_poll.read = true;
+    m_poll.mismatches = mismatches;
+}
+
+void Fpga::EndStatusPoll()
+{
+    if (m_poll.open && m_poll.read && m_poll.mismatches != 0)
+        ++m_given_up_polls;
+    m_poll = {};
+}
+
+uint32_t Fpga::GivenUpPolls() const
+{
+    const bool open_given_up = m_poll.open && m_poll.read && m_poll.mismatches != 0;
+    return m_given_up_polls + (open_given_up ? 1 : 0);
+}
+
 uint16_t Fpga::ReadSingle()
 {
+    EndStatusPoll();
     const uint32_t socket = (Held(reg::SOCKET_SELECT) & READ_SOCKET) >> READ_SOCKET_SHIFT;
     m_sockets.Read(1 << socket);
     const uint16_t value = m_sockets.LastRead(socket);

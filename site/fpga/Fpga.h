@@ -8,6 +8,10 @@
 // - While bit 6 of the socket control register is set the gang data register only parks the data
 //   lines, and makes no cycle.
 // - While the switch masks give the lines to the sequencer, the processor's cycles reach no part.
+// - It watches status polls: the reads of the gang data register that follow a READ STATUS (70h)
+//   command, up to the next cycle or compare of another kind. A poll that ends while a socket
+//   still differs has been given up; a poll of an enabled socket whose chip is deselected, which
+//   reads as busy for ever, is recorded against the module.
 // - Every access takes FpgaConfig::ACCESS_NANOSECONDS of the processor's counted time.
 // - The timer moves on by one at every second look.
 #pragma once
@@ -48,6 +52,11 @@ public:
     std::vector<StuckBits>& Faults() { return m_config.stuck_bits; }
     const std::vector<uint32_t>& StrayAccesses() const { return m_stray_accesses; } // to nothing
     const std::vector<CutOperation>& CutOperations() const { return m_sequencer.CutOperations(); }
+    // A socket index for each status poll that read a part whose chip was deselected.
+    const std::vector<uint32_t>& DeselectedStatusReads() const { return m_deselected_polls; }
+    // The status polls that ended with a socket still differing: a part that failed, or one that
+    // the module gave up waiting for.
+    uint32_t GivenUpPolls() const;
 
     // The module's side.
     uint16_t Read16(uint32_t address) override;
@@ -105,6 +114,8 @@ private:
     uint16_t ReadGang();
     uint16_t ReadSingle();
     void WriteSequencerControl(uint32_t value);
+    void ReadStatus(uint16_t mismatches);
+    void EndStatusPoll();
 
     std::array<uint32_t, WINDOW_WORDS> m_window{};
     SocketBus m_sockets;
@@ -121,6 +132,16 @@ private:
     uint32_t m_selected_dies = 0; // by the firmware's pins
     uint32_t m_timer_reads = 0;
     std::vector<uint32_t> m_stray_accesses;
+
+    // The status poll under way, if any.
+    struct StatusPoll {
+        bool open = false;
+        bool read = false;
+        uint16_t mismatches = 0; // at its last read
+    };
+    StatusPoll m_poll;
+    uint32_t m_given_up_polls = 0;
+    std::vector<uint32_t> m_deselected_polls;
 };
 
 } // namespace site

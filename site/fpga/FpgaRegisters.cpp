@@ -67,9 +67,10 @@ uint16_t Fpga::Read16(uint32_t address)
 void Fpga::Write16(uint32_t address, uint16_t value)
 {
     Spend();
-    if (address == reg::COMPARE)
+    if (address == reg::COMPARE) {
+        EndStatusPoll();
         Held(reg::COMPARE) = value;
-    else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
+    } else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
         m_sockets.BurstWrite(static_cast<uint8_t>(value));
     else
         WriteRegister(address, value);
@@ -178,9 +179,11 @@ uint32_t Fpga::ReadRegister(uint32_t address)
 
 [[gnu::noinline]] void Fpga::WriteRegister(uint32_t address, uint32_t value)
 {
-    switch (address) {
-    case reg::GANG_DATA:
+    if (address == reg::GANG_DATA)
         return WriteGang(static_cast<uint16_t>(value));
+    if (address != reg::CONTROL) // which raises the latches of a command
+        EndStatusPoll();
+    switch (address) {
     case reg::SEQ_CONTROL:
         return WriteSequencerControl(value);
     case reg::STREAM_CONTROL:

@@ -50,6 +50,14 @@ void AddFpgaRecords(std::vector<Misuse>& misuses, const Fpga& fpga)
         misuses.push_back({Misuse::StrayAccess, std::nullopt, {}, address});
 }
 
+void AddPollRecords(std::vector<Misuse>& misuses, const Fpga& fpga, uint32_t sockets)
+{
+    for (const uint32_t socket : fpga.DeselectedStatusReads()) {
+        if (InMask(sockets, socket))
+            misuses.push_back({Misuse::DeselectedStatusRead, socket, {}});
+    }
+}
+
 std::string Hex(uint32_t value)
 {
     char text[16];
@@ -86,6 +94,8 @@ std::string WhatOf(const Misuse& misuse)
         return "sequencer's program cut off: its lines were taken before its result was read";
     case Misuse::CutCompare:
         return "sequencer's compare cut off: its lines were taken before its result was read";
+    case Misuse::DeselectedStatusRead:
+        return "status read while its chip is deselected";
     case Misuse::StrayAccess:
         break;
     }
@@ -105,6 +115,8 @@ std::string WhereOf(const Misuse& misuse)
                ")";
     case Misuse::StrayAccess:
         return " " + Hex(misuse.value);
+    case Misuse::DeselectedStatusRead:
+        return "";
     default:
         return block + " page " + std::to_string(misuse.page.page);
     }
@@ -131,6 +143,7 @@ std::vector<Misuse> MisusesOf(const Site& site, uint32_t sockets)
         if (InMask(sockets, socket))
             AddPartRecords(misuses, socket, site.Part(socket));
     }
+    AddPollRecords(misuses, site.fpga, sockets);
     AddFpgaRecords(misuses, site.fpga);
     std::ranges::stable_sort(misuses, {},
                              [](const Misuse& misuse) { return misuse.socket.value_or(SOCKETS); });

@@ -31,6 +31,7 @@ struct Misuse {
         CutProgram,
         CutCompare,
         StrayAccess,
+        DeselectedStatusRead,
     };
 
     Kind kind = DoubleProgram;

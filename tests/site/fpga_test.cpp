@@ -166,6 +166,37 @@ TEST(Fpga, OnlyEnabledAndSelectedSocketsHearTheProcessor)
     }
 }
 
+// A part whose chip is deselected reads as busy for as long as a status poll lasts: the poll is
+// recorded, and it ends given up. One that ends with every part ready is neither, and a read that
+// follows another command is no status poll.
+TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
+{
+    constexpr uint16_t READY = 0x40;
+    Rig rig;
+    const auto poll = [&rig](int reads) {
+        rig.fpga.Write16(reg::COMPARE, READY);
+        rig.fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY));
+        rig.Cycle(CLE, 0x70);
+        uint16_t differing = 0;
+        for (int read = 0; read < reads; ++read) {
+            if ((differing = rig.fpga.Read16(reg::GANG_DATA)) == 0)
+                break;
+            rig.Cycle(CLE, 0x70); // as a driver may, before each further read
+        }
+        return differing;
+    };
+
+    EXPECT_EQ(poll(3), 0);
+    rig.fpga.Write32(reg::CONTROL, 0x4); // socket index 2's chip enable high
+    EXPECT_EQ(poll(3), 0x4);
+    EXPECT_EQ(poll(5), 0x4);
+    rig.Cycle(CLE, 0x90);
+    rig.fpga.Read16(reg::GANG_DATA);
+
+    EXPECT_THAT(rig.fpga.DeselectedStatusReads(), ElementsAre(2, 2));
+    EXPECT_EQ(rig.fpga.GivenUpPolls(), 2u);
+}
+
 TEST(Fpga, ARunOfWritesFollowsEveryChangeOfTheLines)
 {
     Rig rig;

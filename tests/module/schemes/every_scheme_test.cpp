@@ -72,6 +72,7 @@ protected:
         EXPECT_THAT(site.firmware.event_log, Contains("Bad blocking scheme = " + row.name));
 
         EXPECT_TRUE(NothingHeldAgainstTheModule(site, row));
+        EXPECT_EQ(site.fpga.GivenUpPolls(), 0u) << "a status poll waited to its limit";
         bool touched = false;
         for (uint32_t socket = 0; socket < MAX_SOCKET_NUM; ++socket) {
             SCOPED_TRACE("socket index " + std::to_string(socket));

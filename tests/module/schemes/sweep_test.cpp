@@ -172,6 +172,9 @@ TEST_P(SchemeSweep, KeepsEveryFactoryMark)
                              PrintToString(patterns));
                 const SchemeJob job(job_row, operations, engine);
                 EXPECT_TRUE(NothingHeldAgainst(job, row));
+                if (!job.Error() && job.Passed() == ALL_SOCKETS) {
+                    EXPECT_EQ(job.fpga.GivenUpPolls(), 0u) << "a status poll waited to its limit";
+                }
             };
             for (const Engine engine : ALL_ENGINES)
                 run(swept, DEFAULT_OPERATIONS, engine);

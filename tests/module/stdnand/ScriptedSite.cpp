@@ -12,6 +12,12 @@ constexpr int SCRIPTED_SCHEME = 9100;
 
 Script the_script;
 
+void Ask(Script::Question question, uint32_t block, uint32_t page = 0)
+{
+    if (the_script.asked)
+        the_script.asked(question, block, page);
+}
+
 class ScriptedScheme final : public BBMgr_Skip {
 public:
     using BBMgr_Skip::BBMgr_Skip;
@@ -26,6 +32,7 @@ public:
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                      uint8_t* data[MAX_SOCKET_NUM], ImagePageInfo& window) override
     {
+        Ask(Script::PAGE_DATA, block, page);
         BBMgr_Skip::PageDataGet(block, page, mode, data, window);
         for (const auto& edit : the_script.edits)
             edit({block, page, mode, data});
@@ -33,6 +40,7 @@ public:
 
     uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page) override
     {
+        Ask(Script::PAGE_WORDS, block, page);
         return the_script.words.value_or(BBMgr_Skip::NumWordsProgPerPageGet(block, page));
     }
 
@@ -47,9 +55,21 @@ public:
     int GetNumBlocksPreProg() override { return std::ssize(the_script.pre_programmed); }
     int HasSpecialBBmark() override { return !the_script.mark_codes.empty(); }
     uint16_t* GetSpecialBBmark() override { return the_script.mark_codes.data(); }
-    uint8_t QueryExpOnChipECCState(int) override { return the_script.chip_ecc; }
-    uint32_t ErrorBitsAllowedPerPage(int) override { return the_script.page_budget; }
-    uint32_t TotallyErrorBitsAllowedInBlock(int) override { return the_script.block_budget; }
+    uint8_t QueryExpOnChipECCState(int block) override
+    {
+        Ask(Script::CHIP_ECC, block);
+        return the_script.chip_ecc;
+    }
+    uint32_t ErrorBitsAllowedPerPage(int block) override
+    {
+        Ask(Script::PAGE_BUDGET, block);
+        return the_script.page_budget;
+    }
+    uint32_t TotallyErrorBitsAllowedInBlock(int block) override
+    {
+        Ask(Script::BLOCK_BUDGET, block);
+        return the_script.block_budget;
+    }
 };
 
 MATCHER_P2(HasOnlyFailure, socket, verdict, "fails socket index " + std::to_string(socket))
@@ -134,6 +154,17 @@ testing::AssertionResult NothingCutOff(const Site& site)
         return testing::AssertionFailure()
                << "the sequencer's operation on socket index " << cut.socket << " cut off at block "
                << cut.page.block << " page " << cut.page.page;
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult NoPollGaveUp(const Site& site)
+{
+    if (!site.fpga.DeselectedStatusReads().empty())
+        return testing::AssertionFailure()
+               << "socket index " << site.fpga.DeselectedStatusReads().front()
+               << " read for its status while its chip was deselected";
+    if (site.fpga.GivenUpPolls() != 0)
+        return testing::AssertionFailure() << site.fpga.GivenUpPolls() << " polls gave up";
     return testing::AssertionSuccess();
 }
 

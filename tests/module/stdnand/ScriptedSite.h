@@ -18,8 +18,13 @@ struct Script {
         uint8_t** data;
     };
 
+    // The scheme's answers that a pass asks for before it writes a page, which a test may refuse
+    // by raising. `page` is 0 for the questions about a block.
+    enum Question { PAGE_DATA, PAGE_WORDS, CHIP_ECC, PAGE_BUDGET, BLOCK_BUDGET };
+
     std::function<void(uint32_t block, uint32_t* phys)> move;
     std::vector<std::function<void(Page)>> edits;
+    std::function<void(Question, uint32_t block, uint32_t page)> asked;
     std::optional<uint32_t> words;
     std::vector<uint32_t> pre_programmed;
     std::vector<uint16_t> mark_codes;
@@ -66,6 +71,9 @@ testing::Matcher<const site::JobResult&> FailsOnly(uint32_t socket,
 // No program or erase was cut off: by a reset or a power-off of a busy part, or by taking the
 // sequencer's lines while it ran.
 testing::AssertionResult NothingCutOff(const site::Site& site);
+
+// No status poll waited for a part to its limit, nor read a part whose chip was deselected.
+testing::AssertionResult NoPollGaveUp(const site::Site& site);
 
 class OnEachEngine : public testing::TestWithParam<site::Engine> {
 protected:

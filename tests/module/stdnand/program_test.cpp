@@ -111,6 +111,14 @@ TEST_P(Programming, EndsWhenNoSocketIsLeftUnlessTheStreamGoesByForTheFirstTime)
     EXPECT_EQ(site.firmware.failures.size(), MAX_SOCKET_NUM);
 }
 
+// Of every operation of a sound job, over two windows.
+TEST_P(Programming, WaitsForNoPartToItsLimit)
+{
+    ScriptedSite site(GetParam());
+    EXPECT_THAT(site.RunJob(), AllPass());
+    EXPECT_TRUE(NoPollGaveUp(site));
+}
+
 TEST_P(Programming, AWriteProtectedPartFails)
 {
     ScriptedSite site(GetParam());
@@ -386,53 +394,103 @@ TEST(AnErrorInAPass, EndsTheJobOnlyOnceThePageThatRunsIsDone)
     }
 }
 
-// Block 2 is the scheme's own, written whatever its mark says, and factory-bad on socket index 1.
-// The program erases it there itself, which loses the mark for good: only once nothing can refuse
-// a page of it any more.
+// Blocks 1 and 2 are the scheme's own, written whatever their marks say, and both factory-bad on
+// socket index 1. The program erases them there itself, which loses the marks for good: only once
+// nothing can refuse a page of either any more.
 namespace {
 
 constexpr uint32_t OWN_BAD_SOCKET = 1;
+constexpr uint32_t OWN_BLOCKS[] = {1, 2};
 
-void MakeBlock2TheSchemesOwn(ScriptedSite& site)
+void MakeBlocks1And2TheSchemesOwn(ScriptedSite& site)
 {
     site.script.erases_by_blocks = true;
     site.script.move = [](uint32_t block, uint32_t* phys) {
-        if (block == 2)
-            std::fill_n(phys, MAX_SOCKET_NUM, 2);
+        if (block == 1 || block == 2)
+            std::fill_n(phys, MAX_SOCKET_NUM, block);
     };
-    site.Insert(OWN_BAD_SOCKET, site.device.Part({.bad_blocks = {2}}));
+    site.Insert(OWN_BAD_SOCKET, site.device.Part({.bad_blocks = {1, 2}}));
 }
 
-bool Block2KeepsItsMark(const ScriptedSite& site)
+testing::AssertionResult OwnBlocksKeepTheirMarks(const ScriptedSite& site)
 {
+    const NandRecords& records = site.Part(OWN_BAD_SOCKET).Records();
+    if (!records.bad_block_erases.empty())
+        return testing::AssertionFailure()
+               << "block " << records.bad_block_erases.front() << " was erased";
     const PageBytes mark(site.device.PageBytes(), 0x00);
-    return site.Part(OWN_BAD_SOCKET).Records().bad_block_erases.empty() &&
-           site.PageOf(OWN_BAD_SOCKET, 2, 0) == mark && site.PageOf(OWN_BAD_SOCKET, 2, 1) == mark;
+    for (const uint32_t block : OWN_BLOCKS) {
+        for (const uint32_t page : {0, 1}) {
+            if (site.PageOf(OWN_BAD_SOCKET, block, page) != mark)
+                return testing::AssertionFailure() << "block " << block << " lost its mark";
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Within the program only: the set-up asks for the part's on-chip ECC too.
+void RefuseInProgram(ScriptedSite& site, Script::Question question, uint32_t block)
+{
+    site.script.asked = [&site, question, block](Script::Question asked, uint32_t at, uint32_t) {
+        if (asked == question && at == block && site.firmware.current_op == CURRENT_OP_PROGRAM)
+            site.firmware.ExceptionThrow(553, 7, "Scheme", "no answer for the block\n");
+    };
 }
 
 } // namespace
 
-TEST(AnOwnBadBlock, KeepsItsMarkWhenAPageOfItIsRefused)
+// Each of the steps that a pass runs before it writes a page refuses one of the blocks in turn. The
+// sequencer asks for the budgets when it verifies as it programs; the other engines do not ask for
+// them in a program, which then writes both blocks.
+TEST(OwnBadBlocks, KeepTheirMarksWhicheverStepRefusesAPage)
 {
+    using enum Engine;
+    const std::vector<Engine> EVERY_ENGINE = {Cpu, Sequencer, Stream};
+    const auto refuse = [](Script::Question question, const char* setting = nullptr) {
+        return [=](ScriptedSite& site, uint32_t block) {
+            if (setting != nullptr)
+                site.firmware.settings[setting] = 1;
+            RefuseInProgram(site, question, block);
+        };
+    };
     const struct {
         const char* name;
         std::vector<Engine> engines;
-        std::function<void(ScriptedSite&)> cause;
+        std::function<void(ScriptedSite&, uint32_t block)> cause;
         ErrorMatcher error;
+        std::vector<Engine> refusing = {Cpu, Sequencer, Stream}; // of those
     } CASES[] = {
-        {"the scheme raises for page 5",
-         {Engine::Cpu, Engine::Sequencer, Engine::Stream},
-         [](ScriptedSite& site) { RaiseForPage(site, 2, 5); },
-         IsError(553, "no data for the page\n")},
+        {"the scheme has no data for a page", EVERY_ENGINE, refuse(Script::PAGE_DATA),
+         IsError(553, "no answer for the block\n")},
+        {"the free-page scan asks for the data",
+         {Cpu, Sequencer},
+         refuse(Script::PAGE_DATA, "Skip Free Pages"),
+         IsError(553, "no answer for the block\n")},
+        {"the scheme has no length for a page", EVERY_ENGINE, refuse(Script::PAGE_WORDS),
+         IsError(553, "no answer for the block\n")},
+        {"the scheme cannot tell the part's on-chip ECC", EVERY_ENGINE, refuse(Script::CHIP_ECC),
+         IsError(553, "no answer for the block\n")},
+        {"the scheme has no page budget",
+         EVERY_ENGINE,
+         refuse(Script::PAGE_BUDGET, "Verify After Programming"),
+         IsError(553, "no answer for the block\n"),
+         {Sequencer}},
+        {"the scheme has no block budget",
+         EVERY_ENGINE,
+         refuse(Script::BLOCK_BUDGET, "Verify After Programming"),
+         IsError(553, "no answer for the block\n"),
+         {Sequencer}},
         {"the image marks page 1 bad",
-         {Engine::Cpu, Engine::Sequencer},
-         [](ScriptedSite& site) { site.image->Put(2, 1, site.device.main_bytes, ZERO); },
+         {Cpu, Sequencer},
+         [](ScriptedSite& site, uint32_t block) {
+             site.image->Put(block, 1, site.device.main_bytes, ZERO);
+         },
          IsError(553, HasSubstr("m_DataWidth = 8"))},
         {"the stream's probe finds a socket's page 5 made of the window's bytes",
-         {Engine::Stream},
-         [](ScriptedSite& site) {
-             site.script.edits.push_back([](Script::Page asked) {
-                 if (asked.block != 2 || asked.page != 5)
+         {Stream},
+         [](ScriptedSite& site, uint32_t block) {
+             site.script.edits.push_back([block](Script::Page asked) {
+                 if (asked.block != block || asked.page != 5)
                      return;
                  asked.mode = BadBlockMgr::DATA_MODE_SET;
                  std::fill_n(asked.data + 1, MAX_SOCKET_NUM - 1, asked.data[0]);
@@ -442,33 +500,41 @@ TEST(AnOwnBadBlock, KeepsItsMarkWhenAPageOfItIsRefused)
     };
 
     for (const auto& given : CASES) {
-        for (const Engine engine : given.engines) {
-            SCOPED_TRACE(testing::Message()
-                         << given.name << ", " << testing::PrintToString(engine));
-            ScriptedSite site(engine);
-            MakeBlock2TheSchemesOwn(site);
-            given.cause(site);
+        for (const uint32_t block : OWN_BLOCKS) {
+            for (const Engine engine : given.engines) {
+                SCOPED_TRACE(testing::Message() << given.name << ", block " << block << ", "
+                                                << testing::PrintToString(engine));
+                ScriptedSite site(engine);
+                MakeBlocks1And2TheSchemesOwn(site);
+                given.cause(site, block);
 
-            EXPECT_THAT(site.ProgramOnly().error, given.error);
-            EXPECT_TRUE(Block2KeepsItsMark(site));
+                const JobResult result = site.ProgramOnly();
+                if (std::ranges::find(given.refusing, engine) == given.refusing.end()) {
+                    EXPECT_EQ(result.error, std::nullopt); // socket index 1's marks are gone
+                    continue;
+                }
+                EXPECT_THAT(result.error, given.error);
+                EXPECT_TRUE(OwnBlocksKeepTheirMarks(site));
+            }
         }
     }
 }
 
-// Whichever buffer of the firmware is refused, before the erase or in the pass after it, the block
-// keeps its mark. On the stream, the probe of a socket's own page takes one.
-TEST(AnOwnBadBlock, KeepsItsMarkWhicheverBufferIsRefused)
+// Whichever buffer of the firmware is refused, before the erase or in the pass after it, the blocks
+// keep their marks. On the stream, the probe of a socket's own page takes one.
+TEST(OwnBadBlocks, KeepTheirMarksWhicheverBufferIsRefused)
 {
     const auto job = [](ScriptedSite& site) {
-        MakeBlock2TheSchemesOwn(site);
+        MakeBlocks1And2TheSchemesOwn(site);
+        site.GiveOwnPage(1, 0, 0b0101);
         site.GiveOwnPage(2, 0, 0b0101);
         return site.ProgramOnly();
     };
-    for (const Engine engine : {Engine::Cpu, Engine::Sequencer, Engine::Stream}) {
+    for (const Engine engine : ALL_ENGINES) {
         SCOPED_TRACE(testing::PrintToString(engine));
         uint32_t requests = 0;
         {
-            ScriptedSite counted(engine); // its socket index 1 fails: the mark is gone
+            ScriptedSite counted(engine); // its socket index 1 fails: the marks are gone
             ASSERT_EQ(job(counted).error, std::nullopt);
             requests = counted.firmware.buffer_requests;
         }
@@ -481,13 +547,30 @@ TEST(AnOwnBadBlock, KeepsItsMarkWhicheverBufferIsRefused)
             if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error))
                 ++probes_refused;
             if (result.error) {
-                EXPECT_TRUE(Block2KeepsItsMark(site)) << "buffer " << refused << " refused";
+                EXPECT_TRUE(OwnBlocksKeepTheirMarks(site)) << "buffer " << refused << " refused";
             }
         }
         if (engine == Engine::Stream) {
-            EXPECT_GT(probes_refused, 0u) << "no refusal reached the probe";
+            EXPECT_EQ(probes_refused, 2u) << "a refusal for each block's probe";
         }
     }
+}
+
+// The program checked the streamed pages of the blocks that it erased; the verify after it probes
+// them as it probes any other. Here the scheme makes up a page of its own only then, from the
+// window's bytes.
+TEST(OwnBadBlocks, AreProbedByTheStreamsVerify)
+{
+    ScriptedSite site(Engine::Stream);
+    MakeBlocks1And2TheSchemesOwn(site);
+    site.script.edits.push_back([&site](Script::Page asked) {
+        if (asked.block != 2 || asked.page != 0 ||
+            site.firmware.current_op != CURRENT_OP_PROGRAM_VERIFY)
+            return;
+        asked.mode = BadBlockMgr::DATA_MODE_SET;
+        std::fill_n(asked.data + 1, MAX_SOCKET_NUM - 1, asked.data[0]);
+    });
+    EXPECT_THAT(site.ProgramAndVerify().error, IsError(552, "TW not compatible with this BBM\n"));
 }
 
 // Whichever buffer the firmware refuses, the pass that it ends leaves no part in the middle of an
@@ -502,6 +585,7 @@ TEST_P(Programming, NoRefusedBufferCutsAnOperationOff)
     {
         ScriptedSite counted(GetParam()); // one site at a time: the module is loaded only once
         ASSERT_THAT(job(counted), AllPass());
+        EXPECT_TRUE(NoPollGaveUp(counted));
         requests = counted.firmware.buffer_requests;
     }
     ASSERT_GT(requests, 0u);

@@ -77,5 +77,14 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
                 ElementsAre("record: FPGA 0xFA40009C: access to no register"));
 }
 
+// The FPGA's record: the part did not drive the bus, so the wait saw it busy to its limit.
+TEST(Misuse, AStatusReadOfADeselectedPartIsHeldAgainstTheModule)
+{
+    const std::vector<Misuse> misuses = {{Misuse::DeselectedStatusRead, 2, {}}};
+    EXPECT_THAT(MisuseLines(misuses),
+                ElementsAre("record: socket 2: status read while its chip is deselected"));
+    EXPECT_TRUE(AnyForbidden(misuses));
+}
+
 } // namespace
 } // namespace site
