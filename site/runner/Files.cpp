@@ -288,9 +288,8 @@ FileImage OutputFile::Contents() const
     return FileImage(Descriptor(dup(m_file.Number())), m_path);
 }
 
-// A new file with a name stands where a job that reaches the folder by a view in which holds do not
-// meet may take it for a leftover; so it is made again when it is first written, and lives only as
-// long as the save.
+// A new file that would have a name is made again when it is first written, so that it lies beside
+// the file only while the save runs; where the job is killed, that is all it can leave.
 void OutputFile::BeginReplacement()
 {
     std::unique_ptr<NewFile> made = MakeNewFile();
