@@ -2,6 +2,7 @@
 #include "tests/site/runner/RunnerTest.h"
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -344,6 +345,25 @@ TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
                                          HasSubstr("nandsite: the job was interrupted\n"))));
     EXPECT_TRUE(FileHolds("one.nand", BlockOf('a')));
     EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand")));
+}
+
+// A job in the background of a script, or under nohup, was left these signals ignored by its
+// parent: a Ctrl-C meant for the foreground must not stop its parts.
+TEST_F(Job, ASignalThatTheParentLeftIgnoredDoesNotInterrupt)
+{
+    const std::string job = JobPath(IMAGE + SKIP + "[socket.1]\nfile = 'one.nand'\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(folder / "one.nand");
+        const auto before = std::signal(signal, SIG_IGN);
+        const Outcome outcome =
+            RunOnCue({"--strict", job}, "\r\x1B[Kprogram", [=] { std::raise(signal); });
+        const auto after = std::signal(signal, before);
+
+        EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", Not(HasSubstr("interrupted"))));
+        EXPECT_TRUE(FileHolds("one.nand", BlockOf('a') + BlockOf('b')));
+        EXPECT_EQ(after, SIG_IGN);
+    }
 }
 
 } // namespace
