@@ -227,6 +227,31 @@ TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
                 ElementsAre(Key("image.bin"), Key("one.nand"), Pair("two.nand", 2 * BLOCK)));
 }
 
+// The read comes between the erase and the program: a read that cannot be written past the
+// file-size limit is told once, and the parts are still programmed and verified.
+TEST_F(Job, AReadThatCannotBeWrittenStopsNoOperation)
+{
+    const std::string job = JobPath(IMAGE +
+                                    "operations = ['idcheck', 'erase', 'read', 'program', "
+                                    "'verify']\nread_to = 'back.bin'\n" +
+                                    SKIP + "[socket.1]\nfile = 'one.nand'\n[socket.2]\n");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit nearly_full = {3 * BLOCK, before.rlim_max};
+
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &nearly_full), 0);
+    const Outcome outcome = RunWith({"--strict", job});
+    setrlimit(RLIMIT_FSIZE, &before);
+
+    EXPECT_THAT(
+        outcome,
+        FieldsAre(2, "socket 1: pass\nsocket 2: pass\n",
+                  ContainsRegex("\nnandsite: cannot write [^\n]*back.bin: File too large\n")));
+    EXPECT_EQ(outcome.err.find("back.bin"), outcome.err.rfind("back.bin")) << "told once";
+    EXPECT_TRUE(FileHolds("one.nand", BlockOf('a') + BlockOf('b')));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand")));
+}
+
 // The erase has run when the image is found short: the job ends with 2, and the dump holds the
 // erased part.
 TEST_F(Job, AnImageThatBecomesShorterWhileTheJobRunsEndsItWithTheDumpsSaved)
