@@ -20,6 +20,19 @@ const std::string BAD_BLOCK = std::string(2 * PAGE, '\0') + ERASED_BLOCK.substr(
 class Job : public RunnerTest {
 protected:
     Job() { WriteFile("image.bin", BlockOf('a') + BlockOf('b')); }
+
+    // As under `ulimit -f`: a write past the limit fails with EFBIG, and SIGXFSZ.
+    static Outcome RunUnderFileSizeLimit(const std::string& job, rlim_t bytes)
+    {
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const rlimit limited = {bytes, before.rlim_max};
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+            ADD_FAILURE() << "cannot limit the size of files: " << std::strerror(errno);
+        const Outcome outcome = RunWith({"--strict", job});
+        setrlimit(RLIMIT_FSIZE, &before);
+        return outcome;
+    }
 };
 
 TEST_F(Job, ADumpHoldsThePartAndALaterJobReadsTheImageFromIt)
@@ -212,13 +225,7 @@ TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
     const std::string job = JobPath(IMAGE + SKIP +
                                     "[socket.1]\nfile = 'one.nand'\nbad_blocks = [9]\n"
                                     "[socket.2]\nfile = 'two.nand'\n");
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit nearly_full = {3 * BLOCK, before.rlim_max};
-
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &nearly_full), 0);
-    const Outcome outcome = RunWith({"--strict", job});
-    setrlimit(RLIMIT_FSIZE, &before);
+    const Outcome outcome = RunUnderFileSizeLimit(job, 3 * BLOCK);
 
     EXPECT_EQ(outcome.status, 2);
     EXPECT_THAT(outcome.err, ContainsRegex("nandsite: cannot write .*one.nand: File too large\n"));
@@ -235,13 +242,7 @@ TEST_F(Job, AReadThatCannotBeWrittenStopsNoOperation)
                                     "operations = ['idcheck', 'erase', 'read', 'program', "
                                     "'verify']\nread_to = 'back.bin'\n" +
                                     SKIP + "[socket.1]\nfile = 'one.nand'\n[socket.2]\n");
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit nearly_full = {3 * BLOCK, before.rlim_max};
-
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &nearly_full), 0);
-    const Outcome outcome = RunWith({"--strict", job});
-    setrlimit(RLIMIT_FSIZE, &before);
+    const Outcome outcome = RunUnderFileSizeLimit(job, 3 * BLOCK);
 
     EXPECT_THAT(
         outcome,
