@@ -168,7 +168,7 @@ private:
 class FileChecker {
 public:
     explicit FileChecker(const fs::path& job_file)
-        : m_users{{IdentifyPlace(job_file), "the job file"}}
+        : m_users{{job_file, IdentifyPlace(job_file), "the job file"}}
     {}
 
     fs::path Input(const Value& value)
@@ -195,21 +195,27 @@ public:
     std::map<fs::path, std::string> Written() const { return m_written; }
 
 private:
+    // One use would overwrite the other. A path spelt alike is one use even where it leads
+    // nowhere, as in a folder that does not exist: such a path is refused where it is opened, with
+    // the reason, unless the job has no use for it.
     fs::path Named(const Value& value)
     {
         const fs::path path = value.Path();
-        // One use would overwrite the other. A path that leads nowhere is refused where it is
-        // opened, with the reason.
         const std::optional<PlaceId> place = IdentifyPlace(path);
-        for (const auto& [other, user] : m_users) {
-            if (place && other == place)
-                value.Reject(path.string() + " is already in use as " + user);
+        for (const Use& other : m_users) {
+            if (other.path == path || (place && other.place == place))
+                value.Reject(path.string() + " is already in use as " + other.user);
         }
-        m_users.emplace_back(place, value.Key());
+        m_users.push_back({path, place, value.Key()});
         return path;
     }
 
-    std::vector<std::pair<std::optional<PlaceId>, std::string>> m_users;
+    struct Use {
+        fs::path path;
+        std::optional<PlaceId> place;
+        std::string user;
+    };
+    std::vector<Use> m_users;
     std::map<fs::path, std::string> m_written;
 };
 

@@ -122,8 +122,7 @@ private:
                     if (show_console)
                         m_log.Raw(text);
                 },
-            .on_read = [this](uint64_t offset,
-                              Bytes window) { ReadFile(offset).Write(offset, window); },
+            .on_read = [this](uint64_t offset, Bytes window) { KeepRead(offset, window); },
             .on_progress =
                 [this](Operation operation, uint32_t block) {
                     m_log.Progress(std::string(NameOf(operation)) +
@@ -180,13 +179,19 @@ private:
         }
     }
 
-    // Only the job's last read counts: the file starts anew when the windows do.
-    OutputFile& ReadFile(uint64_t next_offset)
+    // Only the job's last read counts: the file starts anew when the windows do. A read that cannot
+    // be written, past a file-size limit or on a full disk, is told once and stops no operation:
+    // the parts, which the job is for, still get all of them.
+    void KeepRead(uint64_t offset, Bytes window)
     {
         OutputFile& file = m_files.at(m_job.read_to);
-        if (next_offset < file.Size())
-            file.Restart();
-        return file;
+        if (file.Failed())
+            return;
+        Attempt([&] {
+            if (offset < file.Size())
+                file.Restart();
+            file.Write(offset, window);
+        });
     }
 
     // A file that cannot be written is no reason to lose the others.
@@ -214,13 +219,13 @@ private:
 
     void SaveRead()
     {
+        OutputFile& file = m_files.at(m_job.read_to);
+        if (file.Failed())
+            return; // and said so
         const std::optional<uint32_t> source = m_site.ReadSource();
         if (!source)
             return Complain(m_log,
                             "no complete read: " + m_job.read_to.string() + " is not written");
-        OutputFile& file = m_files.at(m_job.read_to);
-        if (file.Failed())
-            return; // and said so
         file.Commit();
         m_log.Line("Read socket " + std::to_string(SocketNumber(*source)) + " into " +
                    Printable(m_job.read_to.string()));

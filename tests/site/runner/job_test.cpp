@@ -2,6 +2,7 @@
 #include "tests/site/runner/RunnerTest.h"
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +20,19 @@ const std::string BAD_BLOCK = std::string(2 * PAGE, '\0') + ERASED_BLOCK.substr(
 class Job : public RunnerTest {
 protected:
     Job() { WriteFile("image.bin", BlockOf('a') + BlockOf('b')); }
+
+    // As under `ulimit -f`: a write past the limit fails with EFBIG, and SIGXFSZ.
+    static Outcome RunUnderFileSizeLimit(const std::string& job, rlim_t bytes)
+    {
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const rlimit limited = {bytes, before.rlim_max};
+        if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+            ADD_FAILURE() << "cannot limit the size of files: " << std::strerror(errno);
+        const Outcome outcome = RunWith({"--strict", job});
+        setrlimit(RLIMIT_FSIZE, &before);
+        return outcome;
+    }
 };
 
 TEST_F(Job, ADumpHoldsThePartAndALaterJobReadsTheImageFromIt)
@@ -211,19 +225,32 @@ TEST_F(Job, AFailedSaveLeavesTheOldDumpWholeAndTheOthersAreSaved)
     const std::string job = JobPath(IMAGE + SKIP +
                                     "[socket.1]\nfile = 'one.nand'\nbad_blocks = [9]\n"
                                     "[socket.2]\nfile = 'two.nand'\n");
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit nearly_full = {3 * BLOCK, before.rlim_max};
-
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &nearly_full), 0);
-    const Outcome outcome = RunWith({"--strict", job});
-    setrlimit(RLIMIT_FSIZE, &before);
+    const Outcome outcome = RunUnderFileSizeLimit(job, 3 * BLOCK);
 
     EXPECT_EQ(outcome.status, 2);
     EXPECT_THAT(outcome.err, ContainsRegex("nandsite: cannot write .*one.nand: File too large\n"));
     EXPECT_TRUE(FileHolds("one.nand", BlockOf('x')));
     EXPECT_THAT(Files(),
                 ElementsAre(Key("image.bin"), Key("one.nand"), Pair("two.nand", 2 * BLOCK)));
+}
+
+// The read comes between the erase and the program: a read that cannot be written past the
+// file-size limit is told once, and the parts are still programmed and verified.
+TEST_F(Job, AReadThatCannotBeWrittenStopsNoOperation)
+{
+    const std::string job = JobPath(IMAGE +
+                                    "operations = ['idcheck', 'erase', 'read', 'program', "
+                                    "'verify']\nread_to = 'back.bin'\n" +
+                                    SKIP + "[socket.1]\nfile = 'one.nand'\n[socket.2]\n");
+    const Outcome outcome = RunUnderFileSizeLimit(job, 3 * BLOCK);
+
+    EXPECT_THAT(
+        outcome,
+        FieldsAre(2, "socket 1: pass\nsocket 2: pass\n",
+                  ContainsRegex("\nnandsite: cannot write [^\n]*back.bin: File too large\n")));
+    EXPECT_EQ(outcome.err.find("back.bin"), outcome.err.rfind("back.bin")) << "told once";
+    EXPECT_TRUE(FileHolds("one.nand", BlockOf('a') + BlockOf('b')));
+    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand")));
 }
 
 // The erase has run when the image is found short: the job ends with 2, and the dump holds the
@@ -344,6 +371,25 @@ TEST_F(Job, AnInterruptPowersDownAndSavesWhatWasProgrammed)
                                          HasSubstr("nandsite: the job was interrupted\n"))));
     EXPECT_TRUE(FileHolds("one.nand", BlockOf('a')));
     EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Key("one.nand")));
+}
+
+// A job in the background of a script, or under nohup, was left these signals ignored by its
+// parent: a Ctrl-C meant for the foreground must not stop its parts.
+TEST_F(Job, ASignalThatTheParentLeftIgnoredDoesNotInterrupt)
+{
+    const std::string job = JobPath(IMAGE + SKIP + "[socket.1]\nfile = 'one.nand'\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(folder / "one.nand");
+        const auto before = std::signal(signal, SIG_IGN);
+        const Outcome outcome =
+            RunOnCue({"--strict", job}, "\r\x1B[Kprogram", [=] { std::raise(signal); });
+        const auto after = std::signal(signal, before);
+
+        EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", Not(HasSubstr("interrupted"))));
+        EXPECT_TRUE(FileHolds("one.nand", BlockOf('a') + BlockOf('b')));
+        EXPECT_EQ(after, SIG_IGN);
+    }
 }
 
 } // namespace
