@@ -75,7 +75,7 @@ void Fpga::SetWriteProtect(bool on)
 
 void Fpga::SetChipEnable(uint32_t die, bool selected)
 {
-    EndStatusPoll();
+    CountGivenUpPoll();
     m_selected_dies = WithField(m_selected_dies, 1u << die, uint32_t{selected} << die);
     Reconnect();
 }
@@ -143,31 +143,36 @@ SocketBus::Latch Fpga::RaisedLatch() const
     return SocketBus::Latch::Data;
 }
 
-NandDie* Fpga::SelectedDie(uint32_t socket) const
+// Who would hear a cycle on the pins as they are.
+Listeners Fpga::Listening() const
 {
-    NandPart* part = m_parts[socket];
-    if (part == nullptr || !InMask(EnabledSockets(), socket))
-        return nullptr;
-    uint32_t selected = m_selected_dies;
-    if (LegacyPins() && !InMask(Held(reg::CONTROL), socket))
-        selected |= 1;
-    selected &= (1u << part->Geometry().dies) - 1;
-    return std::has_single_bit(selected) ? &part->Die(std::countr_zero(selected)) : nullptr;
+    Listeners listeners = {.enabled = EnabledSockets()};
+    for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+        NandPart* part = m_parts[socket];
+        if (part == nullptr || !InMask(listeners.enabled, socket))
+            continue;
+        uint32_t selected = m_selected_dies;
+        if (LegacyPins() && !InMask(Held(reg::CONTROL), socket))
+            selected |= 1;
+        selected &= (1u << part->Geometry().dies) - 1;
+        if (std::has_single_bit(selected))
+            listeners.dies[socket] = &part->Die(std::countr_zero(selected));
+        else if (selected == 0)
+            listeners.deselected |= 1u << socket;
+        else
+            listeners.contended |= 1u << socket;
+    }
+    return listeners;
 }
 
-PerSocket<NandDie*> Fpga::SelectedDies() const
-{
-    PerSocket<NandDie*> dies{};
-    for (uint32_t socket = 0; socket < SOCKETS; ++socket)
-        dies[socket] = SelectedDie(socket);
-    return dies;
-}
-
+// Whatever changes who hears the processor comes here, so that a cycle need not ask.
 void Fpga::Reconnect()
 {
     if (!SequencerHasLines())
         m_sequencer.LoseLines();
-    m_sockets.Connect(ProcessorHasLines() ? SelectedDies() : PerSocket<NandDie*>{});
+    const Listeners heard = ProcessorHasLines() ? Listening() : Listeners{};
+    m_unanswered = heard.deselected | heard.contended << SOCKETS;
+    m_sockets.Connect(heard.dies);
 }
 
 // A register that changes what the next cycle is, or who hears it.
@@ -190,10 +195,13 @@ void Fpga::WriteGang(uint16_t value)
 
     const SocketBus::Latch latch = RaisedLatch();
     // A part that is told to put its status out again stays in the same poll.
-    if (latch == SocketBus::Latch::Command && value == nand::READ_STATUS)
-        m_poll.open = true;
-    else
+    if (latch == SocketBus::Latch::Command && value == nand::READ_STATUS) {
+        if (!std::exchange(m_poll.open, true))
+            m_poll.unrecorded = ~0u;
+        m_poll.counted = 0xFFFF;
+    } else {
         EndStatusPoll();
+    }
     m_sockets.Write(latch, values);
     if (latch == SocketBus::Latch::Data && own_bits == 0)
         m_sockets.OfferWriteBurst();
@@ -213,39 +221,38 @@ uint16_t Fpga::ReadGang()
         if (InMask(enabled, socket) && Differs(m_sockets.LastRead(socket), expected))
             mismatches |= 1 << socket;
     }
-    if (m_poll.open)
-        ReadStatus(mismatches);
+    ReadStatus(mismatches);
     if (!own_values)
         m_sockets.OfferReadBurst(SocketBus::GANG, enabled);
     return mismatches;
 }
 
-// A part whose chip is deselected does not drive the bus: it reads as busy, for as long as the
-// poll lasts.
-void Fpga::ReadStatus(uint16_t mismatches)
+// The chip enables may change between any two reads of a poll: each read is of the parts that
+// hear it then.
+void Fpga::RecordMisreads()
 {
-    if (!m_poll.read && ProcessorHasLines()) {
-        for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
-            if (m_parts[socket] != nullptr && InMask(EnabledSockets(), socket) &&
-                SelectedDie(socket) == nullptr)
-                m_deselected_polls.push_back(socket);
-        }
-    }
-    m_poll.read = true;
-    m_poll.mismatches = mismatches;
+    const uint32_t unrecorded = m_unanswered & m_poll.unrecorded;
+    m_misreads.Note(unrecorded & ((1u << SOCKETS) - 1), unrecorded >> SOCKETS);
+    m_poll.unrecorded &= ~unrecorded;
 }
 
-void Fpga::EndStatusPoll()
+// The wait for the dies that were selected is over; the parts still give their status.
+void Fpga::CountGivenUpPoll()
 {
-    if (m_poll.open && m_poll.read && m_poll.mismatches != 0)
+    if (m_poll.mismatches != 0)
         ++m_given_up_polls;
+    m_poll.counted = m_poll.mismatches = 0;
+}
+
+void Fpga::CloseStatusPoll()
+{
+    CountGivenUpPoll();
     m_poll = {};
 }
 
 uint32_t Fpga::GivenUpPolls() const
 {
-    const bool open_given_up = m_poll.open && m_poll.read && m_poll.mismatches != 0;
-    return m_given_up_polls + (open_given_up ? 1 : 0);
+    return m_given_up_polls + (m_poll.mismatches != 0 ? 1 : 0);
 }
 
 uint16_t Fpga::ReadSingle()
@@ -260,8 +267,8 @@ uint16_t Fpga::ReadSingle()
 
 void Fpga::WriteSequencerControl(uint32_t value)
 {
-    const Listeners listeners = {EnabledSockets(),
-                                 SequencerHasLines() ? SelectedDies() : PerSocket<NandDie*>{}};
+    const Listeners listeners =
+        SequencerHasLines() ? Listening() : Listeners{.enabled = EnabledSockets()};
     const uint32_t stream_bytes =
         std::min(m_far_registers.at(reg::STREAM_COUNT_A), m_far_registers.at(reg::STREAM_COUNT_B));
     m_sequencer.WriteControl(value, {.config = Held(reg::SEQ_CONFIG),

@@ -9,9 +9,13 @@
 //   lines, and makes no cycle.
 // - While the switch masks give the lines to the sequencer, the processor's cycles reach no part.
 // - It watches status polls: the reads of the gang data register that follow a READ STATUS (70h)
-//   command, up to the next cycle or compare of another kind. A poll that ends while a socket
-//   still differs has been given up; a poll of an enabled socket whose chip is deselected, which
-//   reads as busy for ever, is recorded against the module.
+//   command, up to the next cycle of another kind or a write to a register other than CONTROL and
+//   COMPARE, neither of which changes what the parts put out. A poll that ends while a socket still
+//   differs has been given up, also where the firmware ends it by changing a chip enable; the reads
+//   after that still give the parts' status. A status read of an enabled part that no single die
+//   answers is recorded against the module, once a poll for each socket, at whichever read finds it
+//   so: with no die selected the part reads as busy for ever, and with more than one the dies drive
+//   the bus against each other. So are the sequencer's waits for its parts.
 // - Every access takes FpgaConfig::ACCESS_NANOSECONDS of the processor's counted time.
 // - The timer moves on by one at every second look.
 #pragma once
@@ -52,8 +56,10 @@ public:
     std::vector<StuckBits>& Faults() { return m_config.stuck_bits; }
     const std::vector<uint32_t>& StrayAccesses() const { return m_stray_accesses; } // to nothing
     const std::vector<CutOperation>& CutOperations() const { return m_sequencer.CutOperations(); }
-    // A socket index for each status poll that read a part whose chip was deselected.
-    const std::vector<uint32_t>& DeselectedStatusReads() const { return m_deselected_polls; }
+    // A socket index for each status poll that read a part whose chip was deselected, and for each
+    // that read a part with more than one die selected.
+    const std::vector<uint32_t>& DeselectedStatusReads() const { return m_misreads.deselected; }
+    const std::vector<uint32_t>& ContendedStatusReads() const { return m_misreads.contended; }
     // The status polls that ended with a socket still differing: a part that failed, or one that
     // the module gave up waiting for.
     uint32_t GivenUpPolls() const;
@@ -106,16 +112,29 @@ private:
     bool ProcessorHasLines() const;
     bool DataLinesParked() const;
     SocketBus::Latch RaisedLatch() const;
-    NandDie* SelectedDie(uint32_t socket) const;
-    PerSocket<NandDie*> SelectedDies() const;
+    Listeners Listening() const;
     void Reconnect();
     void WriteLineRegister(uint32_t address, uint32_t value);
     void WriteGang(uint16_t value);
     uint16_t ReadGang();
     uint16_t ReadSingle();
     void WriteSequencerControl(uint32_t value);
-    void ReadStatus(uint16_t mismatches);
-    void EndStatusPoll();
+    // At every read of the gang data register, which a CPU-driven job makes millions of times for
+    // its polls alone: it does nothing outside a poll.
+    void ReadStatus(uint16_t mismatches)
+    {
+        m_poll.mismatches = mismatches & m_poll.counted;
+        if ((m_unanswered & m_poll.unrecorded) != 0) [[unlikely]]
+            RecordMisreads();
+    }
+    void RecordMisreads();
+    void CountGivenUpPoll();
+    void EndStatusPoll()
+    {
+        if (m_poll.open) [[unlikely]]
+            CloseStatusPoll();
+    }
+    void CloseStatusPoll();
 
     std::array<uint32_t, WINDOW_WORDS> m_window{};
     SocketBus m_sockets;
@@ -123,25 +142,29 @@ private:
     bool m_has_ram;
     std::map<uint32_t, uint32_t> m_far_registers;
     BlockRam m_ram;
-    Sequencer m_sequencer{m_config, m_ram};
+    StatusMisreads m_misreads;
+    Sequencer m_sequencer{m_config, m_ram, m_misreads};
     StreamEngine m_stream{m_ram};
 
     PerSocket<NandPart*> m_parts{};
     bool m_powered = false;
     bool m_write_protected = true;
     uint32_t m_selected_dies = 0; // by the firmware's pins
+    // The enabled sockets in which no single die hears the processor: bit s, none in socket
+    // index s; bit SOCKETS + s, more than one.
+    uint32_t m_unanswered = 0;
     uint32_t m_timer_reads = 0;
     std::vector<uint32_t> m_stray_accesses;
 
     // The status poll under way, if any.
     struct StatusPoll {
-        bool open = false;
-        bool read = false;
-        uint16_t mismatches = 0; // at its last read
+        bool open = false;       // the parts give their status
+        uint16_t counted = 0;    // all ones from the READ STATUS until a chip enable changes
+        uint16_t mismatches = 0; // at its last read while counted
+        uint32_t unrecorded = 0; // of m_unanswered, while open
     };
     StatusPoll m_poll;
     uint32_t m_given_up_polls = 0;
-    std::vector<uint32_t> m_deselected_polls;
 };
 
 } // namespace site

@@ -67,10 +67,9 @@ uint16_t Fpga::Read16(uint32_t address)
 void Fpga::Write16(uint32_t address, uint16_t value)
 {
     Spend();
-    if (address == reg::COMPARE) {
-        EndStatusPoll();
+    if (address == reg::COMPARE)
         Held(reg::COMPARE) = value;
-    } else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
+    else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
         m_sockets.BurstWrite(static_cast<uint8_t>(value));
     else
         WriteRegister(address, value);
@@ -181,7 +180,7 @@ uint32_t Fpga::ReadRegister(uint32_t address)
 {
     if (address == reg::GANG_DATA)
         return WriteGang(static_cast<uint16_t>(value));
-    if (address != reg::CONTROL) // which raises the latches of a command
+    if (address != reg::CONTROL) // which raises the latches of a command, and may change the chips
         EndStatusPoll();
     switch (address) {
     case reg::SEQ_CONTROL:

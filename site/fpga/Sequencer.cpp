@@ -220,6 +220,7 @@ void Sequencer::Run(Operation& operation)
     PerSocket<Bytes> found;
     found.fill(data);
     uint32_t mismatches = 0;
+    m_misreads.Note(operation.listeners.deselected, operation.listeners.contended);
     for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
         if (!InMask(operation.listeners.enabled, socket))
             continue;

@@ -1,7 +1,9 @@
 // The page sequencer: programs a page from block RAM, or reads and compares it, on all sockets.
 //
 // - An operation runs on the dies that listened when it was started, whatever is suspended, resumed
-//   or deselected meanwhile. Without the switch masks it reaches none.
+//   or deselected meanwhile. Without the switch masks it reaches none. It waits for each of them
+//   to be ready by reading its status, which is recorded for a part that had no die or more than
+//   one selected.
 // - It runs beside the processor in counted time, from its start: it waits until each die is
 //   ready, gives it a bus cycle of two clocks of 48 MHz and the wait states of configuration bits
 //   12-14 for every command, address and data unit, and waits out the die's own time. It is busy
@@ -60,7 +62,10 @@ public:
         Listeners listeners;
     };
 
-    Sequencer(const FpgaConfig& fpga, BlockRam& ram) : m_fpga(fpga), m_ram(ram) {}
+    // Its status reads of parts that no single die answers go to `misreads`.
+    Sequencer(const FpgaConfig& fpga, BlockRam& ram, StatusMisreads& misreads)
+        : m_fpga(fpga), m_ram(ram), m_misreads(misreads)
+    {}
 
     uint32_t ReadControl();
     void WriteControl(uint32_t value, const Setup& setup);
@@ -119,6 +124,7 @@ private:
 
     const FpgaConfig& m_fpga;
     BlockRam& m_ram;
+    StatusMisreads& m_misreads;
     std::optional<Operation> m_running;
     uint64_t m_busy_until = 0; // of the running operation, as far as it is known
     uint32_t m_control = 0;

@@ -8,6 +8,7 @@
 #include "site/nand/NandDie.h"
 
 #include <array>
+#include <vector>
 
 namespace site {
 
@@ -22,10 +23,31 @@ constexpr bool InMask(uint32_t mask, uint32_t index)
     return (mask >> index & 1) != 0;
 }
 
-// The enabled sockets and the die that is selected in each, if any.
+// The enabled sockets and the die that is selected in each, if any. Of the enabled sockets that
+// hold a part, those in which no die is selected, and those in which more than one is.
 struct Listeners {
     uint32_t enabled = 0;
     PerSocket<NandDie*> dies{};
+    uint32_t deselected = 0;
+    uint32_t contended = 0;
+};
+
+// Status reads that no single die of a part answered, a socket index for each. A deselected die
+// does not drive the bus, so that its part reads as busy for ever; two selected dies drive it
+// against each other.
+struct StatusMisreads {
+    std::vector<uint32_t> deselected;
+    std::vector<uint32_t> contended;
+
+    void Note(uint32_t deselected_sockets, uint32_t contended_sockets)
+    {
+        for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+            if (InMask(deselected_sockets, socket))
+                deselected.push_back(socket);
+            if (InMask(contended_sockets, socket))
+                contended.push_back(socket);
+        }
+    }
 };
 
 class SocketBus {

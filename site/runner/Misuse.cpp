@@ -52,10 +52,14 @@ void AddFpgaRecords(std::vector<Misuse>& misuses, const Fpga& fpga)
 
 void AddPollRecords(std::vector<Misuse>& misuses, const Fpga& fpga, uint32_t sockets)
 {
-    for (const uint32_t socket : fpga.DeselectedStatusReads()) {
-        if (InMask(sockets, socket))
-            misuses.push_back({Misuse::DeselectedStatusRead, socket, {}});
-    }
+    const auto add = [&](Misuse::Kind kind, const std::vector<uint32_t>& reads) {
+        for (const uint32_t socket : reads) {
+            if (InMask(sockets, socket))
+                misuses.push_back({kind, socket, {}});
+        }
+    };
+    add(Misuse::DeselectedStatusRead, fpga.DeselectedStatusReads());
+    add(Misuse::ContendedStatusRead, fpga.ContendedStatusReads());
 }
 
 std::string Hex(uint32_t value)
@@ -96,6 +100,8 @@ std::string WhatOf(const Misuse& misuse)
         return "sequencer's compare cut off: its lines were taken before its result was read";
     case Misuse::DeselectedStatusRead:
         return "status read while its chip is deselected";
+    case Misuse::ContendedStatusRead:
+        return "status read while more than one of its dies is selected";
     case Misuse::StrayAccess:
         break;
     }
@@ -116,6 +122,7 @@ std::string WhereOf(const Misuse& misuse)
     case Misuse::StrayAccess:
         return " " + Hex(misuse.value);
     case Misuse::DeselectedStatusRead:
+    case Misuse::ContendedStatusRead:
         return "";
     default:
         return block + " page " + std::to_string(misuse.page.page);

@@ -32,6 +32,7 @@ struct Misuse {
         CutCompare,
         StrayAccess,
         DeselectedStatusRead,
+        ContendedStatusRead,
     };
 
     Kind kind = DoubleProgram;

@@ -197,6 +197,58 @@ TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
     EXPECT_EQ(rig.fpga.GivenUpPolls(), 2u);
 }
 
+// Each read of a poll is of the parts that hear it then, whatever has changed the chip enables
+// since the READ STATUS: a part with no die selected is recorded once a poll, and so is one with
+// two, as what it is. A read that follows another command is no status read. The sequencer waits
+// for the parts that heard its start.
+TEST(Fpga, RecordsEveryStatusReadThatNoSingleDieAnswers)
+{
+    using Step = std::function<void(Rig&)>;
+    const Step status = [](Rig& rig) { rig.Cycle(CLE, 0x70); };
+    const Step read = [](Rig& rig) { rig.fpga.Read16(reg::GANG_DATA); };
+    const Step deselect_2 = [](Rig& rig) { rig.fpga.Write32(reg::CONTROL, 0x4); };
+    const Step select_die_1 = [](Rig& rig) { rig.fpga.SetChipEnable(1, true); };
+    const Step status_by_pins = [](Rig& rig) { // the firmware's pins, and a dedicated CLE line
+        rig.fpga.Write16(reg::MODE, 0);
+        rig.fpga.SetChipEnable(0, true);
+        rig.Cycle(1 << 17, 0x70);
+    };
+    const Step deselect_by_pin = [](Rig& rig) { rig.fpga.SetChipEnable(0, false); };
+    const Step program = [](Rig& rig) {
+        rig.HandLinesToSequencer();
+        rig.Start(START_PROGRAM, 5);
+        EXPECT_EQ(rig.Await(), 0x40u) << "socket index 2 timed out";
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<uint32_t> deselected, contended;
+    } cases[] = {
+        {"a chip enable raised between two reads", {status, read, deselect_2, read, read}, {2}, {}},
+        {"the same, and the status asked for again",
+         {status, read, deselect_2, status, read},
+         {2},
+         {}},
+        {"by the firmware's pin", {status_by_pins, read, deselect_by_pin, read}, {0, 1, 2, 3}, {}},
+        {"a second die selected between two reads",
+         {status, read, select_die_1, read},
+         {},
+         {0, 1, 2, 3}},
+        {"a read after another command",
+         {status, deselect_2, [](Rig& rig) { rig.Cycle(CLE, 0x90); }, read},
+         {},
+         {}},
+        {"the sequencer's", {deselect_2, program}, {2}, {}},
+    };
+    for (const auto& [what, steps, deselected, contended] : cases) {
+        Rig rig;
+        for (const Step& step : steps)
+            step(rig);
+        EXPECT_EQ(rig.fpga.DeselectedStatusReads(), deselected) << what;
+        EXPECT_EQ(rig.fpga.ContendedStatusReads(), contended) << what;
+    }
+}
+
 TEST(Fpga, ARunOfWritesFollowsEveryChangeOfTheLines)
 {
     Rig rig;

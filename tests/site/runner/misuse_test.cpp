@@ -77,13 +77,18 @@ TEST(Misuse, EachRecordIsALineAndLongRunsOfOneKindAreCounted)
                 ElementsAre("record: FPGA 0xFA40009C: access to no register"));
 }
 
-// The FPGA's record: the part did not drive the bus, so the wait saw it busy to its limit.
-TEST(Misuse, AStatusReadOfADeselectedPartIsHeldAgainstTheModule)
+// The FPGA's records: a part with no die selected did not drive the bus, so the wait saw it busy
+// to its limit; one with two selected had them drive it against each other.
+TEST(Misuse, AStatusReadThatNoSingleDieAnswersIsHeldAgainstTheModule)
 {
-    const std::vector<Misuse> misuses = {{Misuse::DeselectedStatusRead, 2, {}}};
+    const std::vector<Misuse> misuses = {{Misuse::DeselectedStatusRead, 2, {}},
+                                         {Misuse::ContendedStatusRead, 0, {}}};
     EXPECT_THAT(MisuseLines(misuses),
-                ElementsAre("record: socket 2: status read while its chip is deselected"));
-    EXPECT_TRUE(AnyForbidden(misuses));
+                ElementsAre("record: socket 2: status read while its chip is deselected",
+                            "record: socket 4: status read while more than one of its dies is "
+                            "selected"));
+    for (const Misuse& misuse : misuses)
+        EXPECT_TRUE(AnyForbidden({misuse})) << misuse.kind;
 }
 
 } // namespace
