@@ -107,39 +107,37 @@ bool StdNand::ErasesToProgram(uint32_t block, ENGINE_E engine) const
            IsBlockSelected(block, engine);
 }
 
-// Erases such a block where it is bad, once its pages have been through the steps that the pass is
-// about to run on them. The pass calls this as it comes to the block, so every page before it has
-// been written by then, and the one-time work of the first call is done: whatever the image, the
-// settings or the scheme refuse, they refuse while the block still has its mark, or once the
-// block holds its own pages. Only what the controller alone refuses may still come between: a
-// buffer, or the stream. The page before is collected first, for the erase would replace its
-// status.
-int StdNand::EraseOwnBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
-                           ENGINE_E engine)
+// The page before is collected first, for the erase would replace its status.
+int StdNand::EraseOwnBlockOn(uint32_t block, const BlockPlace& place, uint8_t sockets,
+                             ENGINE_E engine)
 {
-    const uint8_t bad = OwnBadSockets(block, place, engine);
-    if (bad == 0)
-        return ALG_RESULT_OK;
-    CheckBeforeErase(window, block, place, engine);
     if (engine == ENGINE_CPU && GetProgResult(block, place.die_blocks, 0) != ALG_RESULT_OK)
         return ALG_RESULT_PROGRAM_FAIL;
 
     dbgprintf("StdNand::EraseOwnBlock(): logblock = #%d\n", block);
-    const int result = EndErasePass(EraseOnSockets(block, place, bad));
+    const int result = EndErasePass(EraseOnSockets(block, place, sockets));
     SwitchToDie(0);
     ChipSelect();
     return result;
 }
 
-// The steps of the engine's program pass, as it runs them on the block's pages.
+namespace {
+
+constexpr auto NO_STEP = [](const auto&, const auto&) { return ALG_RESULT_OK; };
+
+} // namespace
+
 void StdNand::CheckBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
                                ENGINE_E engine)
 {
-    const auto nothing = [](const PageAt&, const PageData&) { return ALG_RESULT_OK; };
-    if (engine == ENGINE_STREAM)
-        ForEachStreamedPage(window, block, place.die_blocks, true, nothing);
-    else
-        ForEachPageToProgram(window, block, place.die_blocks, engine, nothing);
+    ForEachPageToProgram(window, block, place.die_blocks, engine, NO_STEP);
+}
+
+// A socket's own page is probed here, and not again in the pass.
+void StdNand::CheckStreamedBeforeErase(ImagePageInfo& window, uint32_t block,
+                                       const BlockPlace& place)
+{
+    ForEachStreamedPage(window, block, place.die_blocks, true, NO_STEP);
 }
 
 FirmwareBuffer<uint8_t> StdNand::OwnBlockHomes()

@@ -88,7 +88,8 @@ void StdNand::ReadImageBlock(const SectorInfo& sector, const FirmwareBuffer<uint
 int StdNand::ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place)
 {
     SetChipECC(QueryExpOnChipECCState(block));
-    if (EraseOwnBlock(window, block, place, ENGINE_CPU) != ALG_RESULT_OK ||
+    const auto check_pages = [&] { CheckBeforeErase(window, block, place, ENGINE_CPU); };
+    if (EraseOwnBlock(block, place, ENGINE_CPU, check_pages) != ALG_RESULT_OK ||
         !RejectUnmappedData(AlgorithmTypes::PROGRAM, window, block, place))
         return ALG_RESULT_PROGRAM_FAIL;
 

@@ -93,7 +93,8 @@ int StdNand::ProgramBlocks(ImagePageInfo& window, const BlockRange& range, ENGIN
             continue;
 
         const BlockPlace place = OpenBlock(block);
-        int result = EraseOwnBlock(window, block, place, engine);
+        int result = EraseOwnBlock(block, place, engine,
+                                   [&] { CheckBeforeErase(window, block, place, engine); });
         if (result == ALG_RESULT_OK)
             result = engine == ENGINE_CPU ? ProgramOnDies_Std(window, block, place)
                                           : ProgramOnDies_SM(window, block, place);

@@ -590,11 +590,30 @@ private:
 
     // In Erase.cpp: the blocks that a program pass erases itself, just before it writes them.
     uint8_t OwnBadSockets(uint32_t block, const BlockPlace& place, ENGINE_E engine) const;
-    int EraseOwnBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
-                      ENGINE_E engine);
     bool ErasesToProgram(uint32_t block, ENGINE_E engine) const;
+    // The steps of a program pass by CPU cycles or by the sequencer on the block's pages; those of
+    // the stream's.
     void CheckBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
                           ENGINE_E engine);
+    void CheckStreamedBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place);
+    int EraseOwnBlockOn(uint32_t block, const BlockPlace& place, uint8_t sockets, ENGINE_E engine);
+
+    // Erases such a block where it is bad, once `check_pages` has run the pass's steps on its
+    // pages. The pass calls this as it comes to the block, so every page before it has been
+    // written by then, and the one-time work of the first call is done: whatever the image, the
+    // settings or the scheme refuse, they refuse while the block still has its mark, or once it
+    // holds its own pages. Only what the controller alone refuses may still come between: a
+    // buffer, or the stream. Each engine's check is a call of its own, so that a pass reaches no
+    // other engine's steps.
+    template <typename Check>
+    int EraseOwnBlock(uint32_t block, const BlockPlace& place, ENGINE_E engine, Check check_pages)
+    {
+        const uint8_t bad = OwnBadSockets(block, place, engine);
+        if (bad == 0)
+            return ALG_RESULT_OK;
+        check_pages();
+        return EraseOwnBlockOn(block, place, bad, engine);
+    }
     // For each device block, the sockets on which it is the home of such a block. Empty when
     // there is none.
     FirmwareBuffer<uint8_t> OwnBlockHomes();

@@ -158,7 +158,9 @@ int StdNand::StreamBlock(StreamPass& pass, uint32_t block)
 
     pass.unplaced = place.Unmapped() & LiveSockets();
     pass.losing = 0;
-    int result = own ? EraseOwnBlock(pass.window, block, place, ENGINE_STREAM) : ALG_RESULT_OK;
+    int result = own ? EraseOwnBlock(block, place, ENGINE_STREAM,
+                                     [&] { CheckStreamedBeforeErase(pass.window, block, place); })
+                     : ALG_RESULT_OK;
     if (result == ALG_RESULT_OK)
         result =
             ForEachDieOf(place, [&] { return StreamPages(pass, !own, block, place.die_blocks); });
