@@ -563,9 +563,10 @@ TEST(OwnBadBlocks, AreLeftToTheSchemeByTheFillWithZeros)
         site.firmware.settings["Check BB Marker In DataFile"] = 0;
 
         EXPECT_THAT(site.ProgramAndVerify(), AllPass());
+        const NandRecords& records = site.Part(OWN_BAD_SOCKET).Records();
+        EXPECT_THAT(records.double_programs, IsEmpty());
         std::set<uint32_t> filled;
-        for (const ProgramRecord& program :
-             site.Part(OWN_BAD_SOCKET).Records().bad_block_programs) {
+        for (const ProgramRecord& program : records.bad_block_programs) {
             if (program.harm == ProgramRecord::MARK_OR_ZEROS)
                 filled.insert(program.page.block);
         }
