@@ -81,22 +81,27 @@ void StdNand::MarkBadBlock()
     ResetDevice();
 }
 
+// A block that a program pass erases itself is left to its scheme on the sockets where it is bad:
+// the pass erases whatever stands there, and the scheme writes it then.
 void StdNand::WriteIntoBadBlocks(const uint8_t* data, uint32_t pages, bool may_erase)
 {
+    const FirmwareBuffer<uint8_t> own_homes = OwnBlockHomes();
     ForEachDeviceBlock([&](uint32_t block) {
-        if (BadSockets(block) == 0)
+        const uint8_t own = block < own_homes.size() ? own_homes[block] : 0;
+        const uint8_t bad = BadSockets(block) & ~own;
+        if (bad == 0)
             return ALG_RESULT_OK;
         const BlockPlace place = PlaceOfDeviceBlock(block);
 
         if (may_erase && m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
             // A bad block may well fail to erase: only the end is awaited.
-            const SocketScope bad(*this, BadSockets(block));
+            const SocketScope bad_sockets(*this, bad);
             if (StartErase(block, place.die_blocks))
                 BusyWait(m_DevParms_p->erase_timeout, AlgorithmTypes::ERASE, 0, false);
         }
 
         for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-            for (uint32_t page = 0; IsBlockBad(s, block) && page < pages; ++page)
+            for (uint32_t page = 0; HasSocket(bad, s) && page < pages; ++page)
                 PageProgramDut(s, block, place.die_blocks, page, data, m_PageWords);
         }
         return ALG_RESULT_OK;

@@ -5,8 +5,6 @@
 #include "platform/console.h"
 #include "platform/timing.h"
 
-#include <utility>
-
 namespace {
 
 constexpr uint32_t ERASE_POLL_PAUSE_TURNS = 100;
@@ -96,51 +94,69 @@ uint8_t StdNand::SocketsLeftToProgram(const BlockPlace& place) const
     return m_bMarkedBlocksLeftToProgram ? BadSocketsAt(place) : 0;
 }
 
-// Each program call erases those of its window, on the sockets where they are bad, but only once it
-// has run the steps of its pass on every page of all of them: whatever refuses a page does so while
-// every one of them still has its mark. `checked` tells the pass so.
-int StdNand::EraseBlocksLeftToProgram(ImagePageInfo& window, bool& checked)
+// The sockets on which a program pass erases the block itself, just before it writes it.
+uint8_t StdNand::OwnBadSockets(uint32_t block, const BlockPlace& place, ENGINE_E engine) const
 {
-    if (!m_bMarkedBlocksLeftToProgram)
-        return ALG_RESULT_OK;
-    const ENGINE_E engine = EngineFor(window);
-    const BlockRange range(window, m_bb_mgr_p->NumBlocksProgGet());
-    ForEachBlockLeftToProgram(range, engine, false,
-                              [&](uint32_t block, const BlockPlace&, uint8_t) {
-                                  CheckBeforeErase(window, block, engine);
-                                  return ALG_RESULT_OK;
-                              });
-    checked = true;
-
-    bool erasing = false;
-    const int result = ForEachBlockLeftToProgram(
-        range, engine, true, [&](uint32_t block, const BlockPlace& place, uint8_t bad) {
-            dbgprintf("StdNand::EraseBlocksLeftToProgram(): logblock = #%d\n", block);
-            if (!std::exchange(erasing, true))
-                ChipSelect();
-            return EraseOnSockets(block, place, bad);
-        });
-    return erasing ? EndErasePass(result) : result;
+    return ErasesToProgram(block, engine) ? BadSocketsAt(place) : 0;
 }
 
 bool StdNand::ErasesToProgram(uint32_t block, ENGINE_E engine) const
 {
-    return m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock) != 0 &&
+    return m_bMarkedBlocksLeftToProgram &&
+           m_FlashAPI_p->SectorEnableGet(SECTOR_ERASE, block + m_StartBlock) != 0 &&
            IsBlockSelected(block, engine);
 }
 
-// The steps of the engine's program pass, as it runs them before it writes the block.
-void StdNand::CheckBeforeErase(ImagePageInfo& window, uint32_t block, ENGINE_E engine)
+// The page before is collected first, for the erase would replace its status.
+int StdNand::EraseOwnBlockOn(uint32_t block, const BlockPlace& place, uint8_t sockets,
+                             ENGINE_E engine)
 {
-    const auto nothing = [](const PageAt&, const PageData&) { return ALG_RESULT_OK; };
-    const BlockPlace place = OpenBlock(block);
-    if (engine == ENGINE_STREAM) {
-        ForEachStreamedPage(window, block, place.die_blocks, true, nothing);
-        return;
+    if (engine == ENGINE_CPU && GetProgResult(block, place.die_blocks, 0) != ALG_RESULT_OK)
+        return ALG_RESULT_PROGRAM_FAIL;
+
+    dbgprintf("StdNand::EraseOwnBlock(): logblock = #%d\n", block);
+    const int result = EndErasePass(EraseOnSockets(block, place, sockets));
+    SwitchToDie(0);
+    ChipSelect();
+    return result;
+}
+
+namespace {
+
+constexpr auto NO_STEP = [](const auto&, const auto&) { return ALG_RESULT_OK; };
+
+} // namespace
+
+void StdNand::CheckBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
+                               ENGINE_E engine)
+{
+    ForEachPageToProgram(window, block, place.die_blocks, engine, NO_STEP);
+}
+
+// A socket's own page is probed here, and not again in the pass.
+void StdNand::CheckStreamedBeforeErase(ImagePageInfo& window, uint32_t block,
+                                       const BlockPlace& place)
+{
+    ForEachStreamedPage(window, block, place.die_blocks, true, NO_STEP);
+}
+
+FirmwareBuffer<uint8_t> StdNand::OwnBlockHomes()
+{
+    if (!m_bMarkedBlocksLeftToProgram)
+        return {};
+    auto homes = TakeBuffer<uint8_t>(m_DevBlocks, 0);
+    const ENGINE_E engine = UsesSequencer() ? ENGINE_SEQUENCER : ENGINE_CPU;
+    for (uint32_t block = 0; block < m_bb_mgr_p->NumBlocksProgGet(); ++block) {
+        if (!ErasesToProgram(block, engine))
+            continue;
+        const BlockPlace place = PlaceOf(block);
+        const uint8_t own = BadSocketsAt(place);
+        for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+            if (HasSocket(own, s) && place.phys[s] < homes.size())
+                homes[place.phys[s]] |= 1 << s;
+        }
     }
-    const PageSteps steps = ProgramSteps(engine);
-    PrepareBlockPages(window, block, steps);
-    ForEachPageToWrite(window, block, place.die_blocks, steps, nothing);
+    return homes;
 }
 
 int StdNand::EndErasePass(int result)

@@ -45,10 +45,10 @@ StdNand::BlockPlace StdNand::OpenBlock(uint32_t block)
 }
 
 // A CPU-driven pass looks at the marks of every page: it forgets what the last one found before
-// its first block. The others go by that.
+// its first block. The sequencer's pass and the pre-programmed blocks go by that.
 StdNand::PageSteps StdNand::ProgramSteps(ENGINE_E engine) const
 {
-    return {.engine = engine, .image_marks = engine == ENGINE_CPU || !m_bImageMarkChecked};
+    return {.engine = engine, .image_marks = !m_bImageMarkChecked};
 }
 
 void StdNand::PrepareBlockPages(ImagePageInfo& window, uint32_t block, const PageSteps& steps)

@@ -88,7 +88,9 @@ void StdNand::ReadImageBlock(const SectorInfo& sector, const FirmwareBuffer<uint
 int StdNand::ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place)
 {
     SetChipECC(QueryExpOnChipECCState(block));
-    if (!RejectUnmappedData(AlgorithmTypes::PROGRAM, window, block, place))
+    const auto check_pages = [&] { CheckBeforeErase(window, block, place, ENGINE_CPU); };
+    if (EraseOwnBlock(block, place, ENGINE_CPU, check_pages) != ALG_RESULT_OK ||
+        !RejectUnmappedData(AlgorithmTypes::PROGRAM, window, block, place))
         return ALG_RESULT_PROGRAM_FAIL;
 
     return ForEachDieOf(place, [&] {

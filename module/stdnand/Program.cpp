@@ -16,10 +16,6 @@ int StdNand::Program(ImagePageInfo& window)
     const bool first_call = (m_FirstCallFlags & FIRST_PROGRAM) != 0;
 
     SwitchToDie(0);
-    bool own_blocks_checked = false;
-    if (const int result = EraseBlocksLeftToProgram(window, own_blocks_checked))
-        return result == ALG_RESULT_ABORTED ? result : ALG_RESULT_PROGRAM_FAIL;
-    SwitchToDie(0);
     if (first_call && m_NewBadBlocksMode == NEW_BAD_BLOCKS_MARK)
         WriteNewBadBlocks();
     if (ResetDevice() != 0)
@@ -30,7 +26,7 @@ int StdNand::Program(ImagePageInfo& window)
     if (const int result = first_call ? PrepareFirstProgram() : ALG_RESULT_OK)
         return result;
 
-    int result = ProgramWindow(window, own_blocks_checked);
+    int result = ProgramWindow(window);
     if (result == ALG_RESULT_OK && m_OTPInfo_p != nullptr)
         result = ProgramOTP(window);
     if (result == ALG_RESULT_OK)
@@ -49,11 +45,11 @@ int StdNand::PrepareFirstProgram()
     return PreProgVeriBlocks();
 }
 
-int StdNand::ProgramWindow(ImagePageInfo& window, bool own_blocks_checked)
+int StdNand::ProgramWindow(ImagePageInfo& window)
 {
     const ENGINE_E engine = EngineFor(window);
     if (engine == ENGINE_STREAM)
-        return PV_TW(window, AlgorithmTypes::PROGRAM, own_blocks_checked);
+        return PV_TW(window, AlgorithmTypes::PROGRAM);
     return engine == ENGINE_CPU ? Program_Std(window) : Program_SM(window);
 }
 
@@ -97,8 +93,11 @@ int StdNand::ProgramBlocks(ImagePageInfo& window, const BlockRange& range, ENGIN
             continue;
 
         const BlockPlace place = OpenBlock(block);
-        const int result = engine == ENGINE_CPU ? ProgramOnDies_Std(window, block, place)
-                                                : ProgramOnDies_SM(window, block, place);
+        int result = EraseOwnBlock(block, place, engine,
+                                   [&] { CheckBeforeErase(window, block, place, engine); });
+        if (result == ALG_RESULT_OK)
+            result = engine == ENGINE_CPU ? ProgramOnDies_Std(window, block, place)
+                                          : ProgramOnDies_SM(window, block, place);
         if (result != ALG_RESULT_OK)
             return ALG_RESULT_PROGRAM_FAIL;
     }

@@ -9,10 +9,8 @@
 // Also for the pre-programmed blocks, which go by the marks that the last CPU-driven pass found.
 int StdNand::ProgramBlock_Std(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks)
 {
-    const PageSteps steps{.engine = ENGINE_CPU, .image_marks = !m_bImageMarkChecked};
-    PrepareBlockPages(window, block, steps);
-    return ForEachPageToWrite(
-        window, block, die_blocks, steps,
+    return ForEachPageToProgram(
+        window, block, die_blocks, ENGINE_CPU,
         [&](const PageAt& at, const PageData& content) { return ProgramPage_Std(at, content); });
 }
 

@@ -4,17 +4,15 @@
 
 int StdNand::ProgramBlock_SM(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks)
 {
-    const PageSteps steps = ProgramSteps(ENGINE_SEQUENCER);
-    PrepareBlockPages(window, block, steps);
-
     Pipeline pipeline(*this, ENGINE_SEQUENCER);
-    const int result = ForEachPageToWrite(
-        window, block, die_blocks, steps, [&](const PageAt& at, const PageData& content) {
-            if (ProgramPage_SM(pipeline, at, content) != ALG_RESULT_OK)
-                return ALG_RESULT_PROGRAM_FAIL;
-            pipeline.SwitchSlot();
-            return ALG_RESULT_OK;
-        });
+    const int result =
+        ForEachPageToProgram(window, block, die_blocks, ENGINE_SEQUENCER,
+                             [&](const PageAt& at, const PageData& content) {
+                                 if (ProgramPage_SM(pipeline, at, content) != ALG_RESULT_OK)
+                                     return ALG_RESULT_PROGRAM_FAIL;
+                                 pipeline.SwitchSlot();
+                                 return ALG_RESULT_OK;
+                             });
     return result != ALG_RESULT_OK ? result : GetProgResult(block, die_blocks, m_PagesPerBlk);
 }
 

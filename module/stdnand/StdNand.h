@@ -308,7 +308,8 @@ private:
 
     // Sets the compare up for the status of a program or erase that has ended well.
     void ExpectGoodStatus() const;
-    // 70h, then up to `polls` reads; answers the sockets whose status still differs.
+    // 70h, then up to `polls` reads; answers the sockets whose status still differs. A read that
+    // finds every part as expected ends the page that runs on the parts: its status is read.
     uint8_t PollStatus(int polls);
     uint8_t PollStatus(int polls, bool reissue, uint32_t pause_turns);
     int BusyWait(int polls, DEV_OP_E op, uint32_t address, bool report = true);
@@ -518,8 +519,9 @@ private:
     int ClosePass(int result, int failure);
 
     // What a pass does for a block and for each of its pages before it touches the parts for them:
-    // whatever refuses a page does so in these steps. Before a program call erases a block itself,
-    // it runs them on every page of it (CheckBeforeErase), so that no refusal comes after that.
+    // whatever of the image, the settings or the scheme refuses a page does so in these steps. A
+    // program pass runs them on every page of a block that it erases itself before that erase
+    // (CheckBeforeErase), so that no such refusal comes between the erase and the block's pages.
     struct PageSteps {
         ENGINE_E engine = ENGINE_CPU;
         bool image_marks = false; // looks for bad-block marks in the image
@@ -527,17 +529,18 @@ private:
 
     // Where the block lies, and the part's on-chip ECC for it.
     BlockPlace OpenBlock(uint32_t block);
-    // The steps of a program pass of the engine as it will run them.
+    // The steps of a program by CPU cycles or by the sequencer: the one place they come from.
     PageSteps ProgramSteps(ENGINE_E engine) const;
-    // By CPU cycles or by the sequencer, on the die in hand, before the block's pages: the free
-    // pages, and the budgets of a program that verifies.
+    // The same engines' steps for a block, before its pages: the free pages, and the budgets of a
+    // program that verifies. They ask only the scheme.
     void PrepareBlockPages(ImagePageInfo& window, uint32_t block, const PageSteps& steps);
     // The same engines' step for a page: its content; nothing for a page that the pass leaves out.
     std::optional<PageData> PreparePage(ImagePageInfo& window, const PageAt& at,
                                         const PageSteps& steps);
 
-    // The page loop of every pass: runs `step` on each page that `prepare` gives content for, in
-    // order; a nonzero answer ends the loop and is the result.
+    // The page loop of the passes that write or read a block page by page: runs `step` on each
+    // page that `prepare` gives content for, in order; a nonzero answer ends the loop and is the
+    // result. Verify and blank check walk their pages by their own stride.
     template <typename Prepare, typename Step>
     int ForEachPage(uint32_t block, const uint32_t* die_blocks, Prepare prepare, Step step)
     {
@@ -560,7 +563,19 @@ private:
             step);
     }
 
-    // On the stream, which carries every page. `probe`: a socket's own page is still to be probed.
+    // A program of the block by CPU cycles or by the sequencer: its steps, and `step` on each page
+    // that it writes.
+    template <typename Step>
+    int ForEachPageToProgram(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
+                             ENGINE_E engine, Step step)
+    {
+        const PageSteps steps = ProgramSteps(engine);
+        PrepareBlockPages(window, block, steps);
+        return ForEachPageToWrite(window, block, die_blocks, steps, step);
+    }
+
+    // On the stream, which carries every page: its own step for a page is the fetch, and the probe
+    // of a socket's own page. `probe`: a socket's own page is still to be probed.
     template <typename Step>
     int ForEachStreamedPage(ImagePageInfo& window, uint32_t block, const uint32_t* die_blocks,
                             bool probe, Step step)
@@ -573,31 +588,35 @@ private:
             step);
     }
 
-    // In Erase.cpp: the blocks that a program call erases itself.
-    int EraseBlocksLeftToProgram(ImagePageInfo& window, bool& checked);
+    // In Erase.cpp: the blocks that a program pass erases itself, just before it writes them.
+    uint8_t OwnBadSockets(uint32_t block, const BlockPlace& place, ENGINE_E engine) const;
     bool ErasesToProgram(uint32_t block, ENGINE_E engine) const;
-    void CheckBeforeErase(ImagePageInfo& window, uint32_t block, ENGINE_E engine);
+    // The steps of a program pass by CPU cycles or by the sequencer on the block's pages; those of
+    // the stream's.
+    void CheckBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place,
+                          ENGINE_E engine);
+    void CheckStreamedBeforeErase(ImagePageInfo& window, uint32_t block, const BlockPlace& place);
+    int EraseOwnBlockOn(uint32_t block, const BlockPlace& place, uint8_t sockets, ENGINE_E engine);
 
-    // Runs `step` on each block of the window that the erase left to the program, with where it
-    // lies and the sockets on which it is bad; a nonzero answer ends the walk. `stoppable`: a stop
-    // request ends it first, looked for at every block that the program would write.
-    template <typename Step>
-    int ForEachBlockLeftToProgram(const BlockRange& range, ENGINE_E engine, bool stoppable,
-                                  Step step)
+    // Erases such a block where it is bad, once `check_pages` has run the pass's steps on its
+    // pages. The pass calls this as it comes to the block, so every page before it has been
+    // written by then, and the one-time work of the first call is done: whatever the image, the
+    // settings or the scheme refuse, they refuse while the block still has its mark, or once it
+    // holds its own pages. Only what the controller alone refuses may still come between: a
+    // buffer, or the stream. Each engine's check is a call of its own, so that a pass reaches no
+    // other engine's steps.
+    template <typename Check>
+    int EraseOwnBlock(uint32_t block, const BlockPlace& place, ENGINE_E engine, Check check_pages)
     {
-        for (uint32_t block = range.first; block < range.end; ++block) {
-            if (!ErasesToProgram(block, engine))
-                continue;
-            if (stoppable && StopRequested())
-                return ALG_RESULT_ABORTED;
-            const BlockPlace place = PlaceOf(block);
-            if (const uint8_t bad = BadSocketsAt(place)) {
-                if (const int result = step(block, place, bad))
-                    return result;
-            }
-        }
-        return ALG_RESULT_OK;
+        const uint8_t bad = OwnBadSockets(block, place, engine);
+        if (bad == 0)
+            return ALG_RESULT_OK;
+        check_pages();
+        return EraseOwnBlockOn(block, place, bad, engine);
     }
+    // For each device block, the sockets on which it is the home of such a block. Empty when
+    // there is none.
+    FirmwareBuffer<uint8_t> OwnBlockHomes();
 
     // Runs `step` with the sockets that take nothing of the page suspended. Whatever is pending
     // must have been collected before: a suspended part neither works nor answers.
@@ -614,7 +633,7 @@ private:
     // ---- Programming (Program.cpp, ProgramCpu.cpp, ProgramSequencer.cpp)
 
     int PrepareFirstProgram();
-    int ProgramWindow(ImagePageInfo& window, bool own_blocks_checked);
+    int ProgramWindow(ImagePageInfo& window);
     int Program_Std(ImagePageInfo& window);
     int Program_SM(ImagePageInfo& window);
     int ProgramBlocks(ImagePageInfo& window, const BlockRange& range, ENGINE_E engine);
@@ -687,8 +706,7 @@ private:
 
     struct StreamPass;
 
-    // `own_blocks_checked`: a program call has checked the pages of the blocks that it erased.
-    int PV_TW(ImagePageInfo& window, DEV_OP_E op, bool own_blocks_checked = false);
+    int PV_TW(ImagePageInfo& window, DEV_OP_E op);
     void TW_Seek(uint64_t position);
     int StreamBlocks(StreamPass& pass, const BlockRange& range, int result);
     int StreamBlock(StreamPass& pass, uint32_t block);

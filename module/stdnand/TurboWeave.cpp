@@ -16,7 +16,6 @@ struct StdNand::StreamPass {
     const char* name;
     int failure;
     bool first; // over this part of the stream
-    bool own_blocks_checked;
     PageStream stream;
 
     // The live sockets on which the block in hand has no place, and those of them for which it
@@ -70,7 +69,7 @@ int StreamCommand(FlashProgAPI& api, MASS_STORAGE_CMD_E command, uint64_t positi
 
 } // namespace
 
-int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op, bool own_blocks_checked)
+int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op)
 {
     const char* name = PassName(op);
     if (name == nullptr)
@@ -89,7 +88,6 @@ int StdNand::PV_TW(ImagePageInfo& window, DEV_OP_E op, bool own_blocks_checked)
                     .name = name,
                     .failure = failure,
                     .first = position != m_TWStreamPos,
-                    .own_blocks_checked = own_blocks_checked,
                     .stream = PageStream(*m_NandAPI_p, m_PageBytes, m_PagesPerBlk)};
 
     int result = StreamBlocks(pass, range, OpenSequencerPass(failure));
@@ -153,15 +151,21 @@ int StdNand::StreamBlock(StreamPass& pass, uint32_t block)
         SetPageAndBlockBudgets(block);
     const BlockPlace place = OpenBlock(block);
 
-    // The program call has probed the pages of a block that it erased, before the erase: the
-    // firmware may refuse a second probe's buffer, and by now the block has lost its mark.
-    const bool probed = pass.own_blocks_checked && BadSocketsAt(place) != 0 &&
-                        ErasesToProgram(block, ENGINE_STREAM);
+    // A block that the program erases itself has its pages probed before the erase. They are not
+    // probed again: the firmware may refuse a second probe's buffer, and by then the mark is gone.
+    const bool own =
+        pass.op == AlgorithmTypes::PROGRAM && OwnBadSockets(block, place, ENGINE_STREAM) != 0;
 
     pass.unplaced = place.Unmapped() & LiveSockets();
     pass.losing = 0;
-    int result =
-        ForEachDieOf(place, [&] { return StreamPages(pass, !probed, block, place.die_blocks); });
+    int result = own ? EraseOwnBlock(block, place, ENGINE_STREAM,
+                                     [&] { CheckStreamedBeforeErase(pass.window, block, place); })
+                     : ALG_RESULT_OK;
+    if (result == ALG_RESULT_OK)
+        result =
+            ForEachDieOf(place, [&] { return StreamPages(pass, !own, block, place.die_blocks); });
+    else
+        result = pass.failure;
 
     // Pages are left over when the block stopped early, or no socket had a place for it.
     if (result == ALG_RESULT_OK || pass.first)

@@ -70,25 +70,30 @@ TEST(FactoryMarks, AnEraseOnlyJobLeavesTheSchemesOwnBlockMarked)
 
 // Such a job writes the block as it did when the erase took it: erased, then the scheme's pages, as
 // on a part where the block is good. The blank check between leaves it out where it is still
-// marked.
+// marked, and the fill of bad blocks with zeros leaves it to the scheme.
 TEST(FactoryMarks, AJobThatProgramsStillErasesTheSchemesOwnBlockFirst)
 {
     for (const SchemeRow& own : RowsWithOwnBlock()) {
-        const uint32_t block = *own.OwnBlock();
-        const SchemeRow row =
-            own.With({{"Check BB Marker In DataFile", 0}}).WithBadBlocks({{}, {block}});
-        for (const Engine engine : {Engine::Cpu, Engine::Sequencer}) {
-            SCOPED_TRACE("scheme " + LabelOf(row) + " on " + PrintToString(engine));
-            const SchemeJob job(row, DEFAULT_OPERATIONS, engine);
-            EXPECT_EQ(job.Passed(), ALL_SOCKETS) << job.Result();
-            EXPECT_THAT(MarkedErases(job), ElementsAre(block));
-            const NandPart& marked = job.Part(BAD_SOCKET);
-            const NandPart& good = job.Part(0);
-            // The marker block's last page lists each part's own bad blocks.
-            const uint32_t pages = good.Geometry().pages_per_block - (row.id == 238 ? 1 : 0);
-            for (uint32_t page = 0; page < pages; ++page) {
-                EXPECT_TRUE(std::ranges::equal(marked.Page(block, page), good.Page(block, page)))
-                    << "page " << page;
+        for (const int fill : {0, 1}) {
+            const uint32_t block = *own.OwnBlock();
+            const SchemeRow row =
+                own.With({{"Check BB Marker In DataFile", 0}, {"Fill bad block with zero", fill}})
+                    .WithBadBlocks({{}, {block}});
+            for (const Engine engine : {Engine::Cpu, Engine::Sequencer}) {
+                SCOPED_TRACE("scheme " + LabelOf(row) + " on " + PrintToString(engine) +
+                             (fill ? ", filling bad blocks" : ""));
+                const SchemeJob job(row, DEFAULT_OPERATIONS, engine);
+                EXPECT_EQ(job.Passed(), ALL_SOCKETS) << job.Result();
+                EXPECT_THAT(MarkedErases(job), ElementsAre(block));
+                const NandPart& marked = job.Part(BAD_SOCKET);
+                const NandPart& good = job.Part(0);
+                // The marker block's last page lists each part's own bad blocks.
+                const uint32_t pages = good.Geometry().pages_per_block - (row.id == 238 ? 1 : 0);
+                for (uint32_t page = 0; page < pages; ++page) {
+                    EXPECT_TRUE(
+                        std::ranges::equal(marked.Page(block, page), good.Page(block, page)))
+                        << "page " << page;
+                }
             }
         }
     }

@@ -2,6 +2,8 @@
 // never addressed, and an image cannot mark a good block bad.
 #include "tests/module/stdnand/ScriptedSite.h"
 
+#include <set>
+
 using namespace site;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -395,35 +397,52 @@ TEST(AnErrorInAPass, EndsTheJobOnlyOnceThePageThatRunsIsDone)
 }
 
 // Blocks 1 and 2 are the scheme's own, written whatever their marks say, and both factory-bad on
-// socket index 1. The program erases them there itself, which loses the marks for good: only once
-// nothing can refuse a page of either any more.
+// socket index 1. The program erases each there itself, which loses its mark for good: only once
+// nothing of the image, the settings or the scheme can refuse the job until the block holds its
+// pages.
 namespace {
 
 constexpr uint32_t OWN_BAD_SOCKET = 1;
+constexpr uint32_t SOUND_SOCKET = 3; // takes what socket index 1 takes of every page here
 constexpr uint32_t OWN_BLOCKS[] = {1, 2};
 
-void MakeBlocks1And2TheSchemesOwn(ScriptedSite& site)
+void MakeBlocks1And2TheSchemesOwn(ScriptedSite& site, std::vector<uint32_t> also_bad = {})
 {
     site.script.erases_by_blocks = true;
     site.script.move = [](uint32_t block, uint32_t* phys) {
         if (block == 1 || block == 2)
             std::fill_n(phys, MAX_SOCKET_NUM, block);
     };
-    site.Insert(OWN_BAD_SOCKET, site.device.Part({.bad_blocks = {1, 2}}));
+    also_bad.insert(also_bad.end(), {1, 2});
+    site.Insert(OWN_BAD_SOCKET, site.device.Part({.bad_blocks = also_bad}));
 }
 
-testing::AssertionResult OwnBlocksKeepTheirMarks(const ScriptedSite& site)
+bool IsWritten(const ScriptedSite& site, uint32_t socket, uint32_t block)
 {
-    const NandRecords& records = site.Part(OWN_BAD_SOCKET).Records();
-    if (!records.bad_block_erases.empty())
-        return testing::AssertionFailure()
-               << "block " << records.bad_block_erases.front() << " was erased";
+    for (uint32_t page = 0; page < site.device.pages_per_block; ++page) {
+        if (site.PageOf(socket, block, page) != site.BlankPage())
+            return true;
+    }
+    return false;
+}
+
+// Each own block keeps its mark, or was erased and then written as on a sound socket.
+testing::AssertionResult OwnBlocksKeepTheirMarksOrHoldTheirPages(const ScriptedSite& site)
+{
+    const std::vector<uint32_t>& erased = site.Part(OWN_BAD_SOCKET).Records().bad_block_erases;
     const PageBytes mark(site.device.PageBytes(), 0x00);
     for (const uint32_t block : OWN_BLOCKS) {
-        for (const uint32_t page : {0, 1}) {
-            if (site.PageOf(OWN_BAD_SOCKET, block, page) != mark)
+        const bool lost_mark = std::ranges::find(erased, block) != erased.end();
+        for (uint32_t page = 0; page < site.device.pages_per_block; ++page) {
+            const PageBytes held = site.PageOf(OWN_BAD_SOCKET, block, page);
+            if (!lost_mark && page < 2 && held != mark)
                 return testing::AssertionFailure() << "block " << block << " lost its mark";
+            if (lost_mark && held != site.PageOf(SOUND_SOCKET, block, page))
+                return testing::AssertionFailure()
+                       << "block " << block << " was erased, and page " << page << " differs";
         }
+        if (lost_mark && !IsWritten(site, SOUND_SOCKET, block))
+            return testing::AssertionFailure() << "block " << block << " was erased, not written";
     }
     return testing::AssertionSuccess();
 }
@@ -439,9 +458,10 @@ void RefuseInProgram(ScriptedSite& site, Script::Question question, uint32_t blo
 
 } // namespace
 
-// Each of the steps that a pass runs before it writes a page refuses one of the blocks in turn. The
-// sequencer asks for the budgets when it verifies as it programs; the other engines do not ask for
-// them in a program, which then writes both blocks.
+// Each of the steps that a pass runs before it writes a page refuses a block of the window in turn:
+// block 0 before both own blocks, and each of them. The sequencer asks for the budgets when it
+// verifies as it programs; the other engines do not ask for them in a program, which then writes
+// every block. A pre-programmed block is written in the first call, before the pass.
 TEST(OwnBadBlocks, KeepTheirMarksWhicheverStepRefusesAPage)
 {
     using enum Engine;
@@ -497,10 +517,16 @@ TEST(OwnBadBlocks, KeepTheirMarksWhicheverStepRefusesAPage)
              });
          },
          IsError(552, "TW not compatible with this BBM\n")},
+        {"the scheme has no data for a page of a pre-programmed block", EVERY_ENGINE,
+         [](ScriptedSite& site, uint32_t block) {
+             site.script.pre_programmed = {block};
+             RefuseInProgram(site, Script::PAGE_DATA, block);
+         },
+         IsError(553, "no answer for the block\n")},
     };
 
     for (const auto& given : CASES) {
-        for (const uint32_t block : OWN_BLOCKS) {
+        for (const uint32_t block : {0, 1, 2}) {
             for (const Engine engine : given.engines) {
                 SCOPED_TRACE(testing::Message() << given.name << ", block " << block << ", "
                                                 << testing::PrintToString(engine));
@@ -514,9 +540,41 @@ TEST(OwnBadBlocks, KeepTheirMarksWhicheverStepRefusesAPage)
                     continue;
                 }
                 EXPECT_THAT(result.error, given.error);
-                EXPECT_TRUE(OwnBlocksKeepTheirMarks(site));
+                EXPECT_TRUE(OwnBlocksKeepTheirMarksOrHoldTheirPages(site));
+                EXPECT_TRUE(NothingCutOff(site));
             }
         }
+    }
+}
+
+// The first call's fill of bad blocks with zeros leaves the own blocks to the scheme: they hold the
+// image as on a sound socket, with nothing written into them before their erase. It fills the
+// socket's other bad block.
+TEST(OwnBadBlocks, AreLeftToTheSchemeByTheFillWithZeros)
+{
+    constexpr uint32_t OTHER_BAD_BLOCK = 10;
+    TestDevice device = SHORT_BLOCKS;
+    device.max_bad = 3;
+    for (const Engine engine : ALL_ENGINES) {
+        SCOPED_TRACE(testing::PrintToString(engine));
+        ScriptedSite site(engine, device);
+        MakeBlocks1And2TheSchemesOwn(site, {OTHER_BAD_BLOCK});
+        site.firmware.settings["Fill bad block with zero"] = 1;
+        site.firmware.settings["Check BB Marker In DataFile"] = 0;
+
+        EXPECT_THAT(site.ProgramAndVerify(), AllPass());
+        const NandRecords& records = site.Part(OWN_BAD_SOCKET).Records();
+        EXPECT_THAT(records.double_programs, IsEmpty());
+        std::set<uint32_t> filled;
+        for (const ProgramRecord& program : records.bad_block_programs) {
+            if (program.harm == ProgramRecord::MARK_OR_ZEROS)
+                filled.insert(program.page.block);
+        }
+        EXPECT_THAT(filled, testing::ElementsAre(OTHER_BAD_BLOCK));
+        for (const uint32_t block : OWN_BLOCKS) {
+            EXPECT_TRUE(site.Holds(OWN_BAD_SOCKET, block, block));
+        }
+        EXPECT_TRUE(NothingCutOff(site));
     }
 }
 
@@ -547,7 +605,8 @@ TEST(OwnBadBlocks, KeepTheirMarksWhicheverBufferIsRefused)
             if (IsError(ALG_ERROR_ASSERT, HasSubstr("impi.beg_data_p")).Matches(result.error))
                 ++probes_refused;
             if (result.error) {
-                EXPECT_TRUE(OwnBlocksKeepTheirMarks(site)) << "buffer " << refused << " refused";
+                EXPECT_TRUE(OwnBlocksKeepTheirMarksOrHoldTheirPages(site))
+                    << "buffer " << refused << " refused";
             }
         }
         if (engine == Engine::Stream) {
