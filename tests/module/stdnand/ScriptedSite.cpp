@@ -163,6 +163,10 @@ testing::AssertionResult NoPollGaveUp(const Site& site)
         return testing::AssertionFailure()
                << "socket index " << site.fpga.DeselectedStatusReads().front()
                << " read for its status while its chip was deselected";
+    if (!site.fpga.ContendedStatusReads().empty())
+        return testing::AssertionFailure()
+               << "socket index " << site.fpga.ContendedStatusReads().front()
+               << " read for its status with more than one die selected";
     if (site.fpga.GivenUpPolls() != 0)
         return testing::AssertionFailure() << site.fpga.GivenUpPolls() << " polls gave up";
     return testing::AssertionSuccess();
