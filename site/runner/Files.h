@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <sys/types.h>
@@ -69,7 +70,8 @@ std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
 class FileImage final : public Image {
 public:
     // Only a regular file: a FIFO or a device is refused before it can stall the job; and never a
-    // file that another job is still writing.
+    // file that another job or program is still writing, nor the empty file by which another job
+    // holds a name that did not exist.
     explicit FileImage(std::filesystem::path path);
     // The file of an open descriptor, which it takes.
     FileImage(Descriptor file, std::filesystem::path shown);
@@ -92,7 +94,8 @@ class NewFile;
 // The hold is the file system's: an exclusive flock on the file itself, which is made empty where
 // it is missing and removed again if the job does not save it. So it reaches every job that can
 // open the file, whatever namespace or container it runs in and whichever name of the file or of
-// its folder it took, and it goes with the process that took it, however that ends.
+// its folder it took, and it goes with the process that took it, however that ends; a process
+// killed so that it cannot remove what it made leaves that file empty.
 class OutputFile {
 public:
     // Throws JobError at once when another job holds the file, or when it could not be replaced.
@@ -103,6 +106,10 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
     FileId Id() const { return IdOf(m_file.Number()); }
+
+    // Why the file system gave no hold on the file, which then is the last saver's; empty where it
+    // is held.
+    const std::string& Unheld() const { return m_unheld; }
 
     // What the file holds before the job, when it was there.
     bool Exists() const { return !m_created; }
@@ -124,9 +131,8 @@ public:
     void Commit();
 
 private:
-    // Each throws JobError: what could keep the file from being replaced at the end of the job.
+    // Throws JobError: what could keep the file from being replaced at the end of the job.
     void CheckReplaceable() const;
-    void CheckFlags() const;
     void Append(std::span<const uint8_t> bytes);
     std::unique_ptr<NewFile> MakeNewFile() const;
     NewFile& New();
@@ -140,6 +146,7 @@ private:
     bool m_created = false; // empty, by the job, so that it could be held
     bool m_committed = false;
     bool m_failed = false;
+    std::string m_unheld;
     std::unique_ptr<NewFile> m_new;
     uint64_t m_size = 0;
 };
