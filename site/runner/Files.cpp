@@ -106,9 +106,8 @@ bool SharedFolder(const struct stat& folder, int setting)
 // owner made it (fs.protected_symlinks).
 bool MayFollow(const struct stat& folder, const struct stat& link)
 {
-    constexpr mode_t STICKY_FOR_ALL = S_ISVTX | S_IWOTH;
-    return KernelSetting("protected_symlinks") == 0 || link.st_uid == geteuid() ||
-           (folder.st_mode & STICKY_FOR_ALL) != STICKY_FOR_ALL || link.st_uid == folder.st_uid;
+    return KernelSetting("protected_symlinks") == 0 || !SharedFolder(folder, 1) ||
+           link.st_uid == geteuid() || link.st_uid == folder.st_uid;
 }
 
 // A program that writes a file opens it to create it, which the kernel refuses in such a folder
