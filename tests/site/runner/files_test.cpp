@@ -265,6 +265,15 @@ TEST_F(OtherUser, FindsNoWallInALeftoverButIsRefusedAnotherUsersFileInASharedFol
 // the job runs, each named as the job names it.
 TEST_F(OtherUser, IsRefusedAFileThatItCannotSaveAsItWas)
 {
+    // The job's user owns the dump, but not its group, root's, which it may not give a file.
+    const auto in_roots_group = [&](mode_t mode) {
+        return [this, mode] {
+            ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
+            fs::permissions(folder / "place/d.nand", fs::perms(mode));
+        };
+    };
+    const char* const LOST_GROUP =
+        "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not permitted";
     const struct {
         const char* name;
         std::function<void()> lay; // of d.nand, which nobody may write, in the folder `place`
@@ -273,20 +282,8 @@ TEST_F(OtherUser, IsRefusedAFileThatItCannotSaveAsItWas)
         {"a folder that nobody may write",
          [&] { fs::permissions(folder / "place", fs::perms(0555)); },
          "cannot write .*/place/d.nand: Permission denied"},
-        {"a group that the job may not give a file, and that has rights",
-         [&] {
-             ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
-             fs::permissions(folder / "place/d.nand", fs::perms(0660));
-         },
-         "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not "
-         "permitted"},
-        {"a group that the job may not give a file, and that is denied what others may do",
-         [&] {
-             ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
-             fs::permissions(folder / "place/d.nand", fs::perms(0604));
-         },
-         "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not "
-         "permitted"},
+        {"a group that has rights", in_roots_group(0660), LOST_GROUP},
+        {"a group that is denied what others may do", in_roots_group(0604), LOST_GROUP},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
