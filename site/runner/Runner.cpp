@@ -141,7 +141,7 @@ private:
                 Complain(m_log, "note: " + path.string() +
                                     " is not held against other jobs: " + file.Unheld());
         }
-        if (m_site.firmware.image && m_site.firmware.image->Size() == 0)
+        if (!m_job.image.empty() && m_site.firmware.image->Size() == 0)
             Complain(m_log, "note: the image " + m_job.image.string() +
                                 " is empty, as a job that was killed leaves a file that it had "
                                 "not yet read into; its pages are programmed blank");

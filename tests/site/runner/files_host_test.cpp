@@ -608,4 +608,43 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
     }
 }
 
+// The save takes the file system's calls at their word, through a FUSE view whose writes fail as
+// some daemons' do: a write that only its close reports as failed, and a write cut short by a
+// signal, which is made again. What fails leaves the dump as it was and nothing beside it.
+TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
+{
+    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
+        GTEST_SKIP() << "python3-fusepy is missing";
+    const struct {
+        const char* how;
+        int status;
+        const char* failure; // empty where the save passes
+    } CASES[] = {
+        {"close", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n"},
+        {"interrupt", 0, ""},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.how);
+        fs::create_directories(folder / "real");
+        fs::create_directories(folder / "view");
+        WriteFile("real/d.nand", BlockOf('x'));
+        ASSERT_EQ(Shell(view_program.string() + ' ' + test.how + ' ' + (folder / "real").string() +
+                        ' ' + (folder / "view").string()),
+                  0);
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+
+        const Outcome outcome = Run(JobOn("view/d.nand"));
+
+        EXPECT_THAT(outcome,
+                    FieldsAre(test.status, "socket 1: pass\n",
+                              ContainsRegex(*test.failure == '\0' ? "Skt1" : test.failure)));
+        EXPECT_TRUE(FileHolds("real/d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        EXPECT_THAT(FilesIn("real"), ElementsAre("d.nand"));
+        Undo();
+        fs::remove_all(folder / "real");
+        fs::remove_all(folder / "view");
+    }
+}
+
 } // namespace
