@@ -51,7 +51,8 @@ FileId IdOf(int descriptor);
 std::optional<FileId> IdAt(int folder, const std::string& name);
 
 // Where a path leads as the kernel resolves it: its folder, opened, and the name there, with a
-// link at its end followed to the file that it leads to. Every folder on the way must exist, so
+// link at its end followed to the file that it leads to, where the kernel would follow it for the
+// job's user (not another user's in a shared folder). Every folder on the way must exist, so
 // that "nowhere/../x.nand" is refused as "nowhere/x.nand" is, and a link that leads nowhere is
 // refused; a path that ends in a folder, as "x/" does, names that folder. Throws JobError, as
 // "cannot write".
@@ -127,7 +128,9 @@ public:
     void Restart();
     bool Failed() const { return m_failed; }
 
-    // Replaces the file. Without it, or where it fails, the file stays as it was.
+    // Replaces the file, and returns once the new contents and then the folder are on disk.
+    // Without it, or where it fails, the file stays as it was; but where only the folder could not
+    // be put on disk, the file is replaced, and a power cut may still take the new contents.
     void Commit();
 
 private:
