@@ -335,14 +335,24 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         CannotWrite(m_path, "it was replaced as often as it was held");
     m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
 
-    if (const char* reason = Unreplaceable(m_file.Number()))
-        CannotWrite(m_path, (std::string("the file is ") + reason).c_str());
-    CheckReplaceable();
+    try {
+        if (const char* reason = Unreplaceable(m_file.Number()))
+            CannotWrite(m_path, (std::string("the file is ") + reason).c_str());
+        CheckReplaceable();
+    } catch (const JobError&) {
+        RemoveIfMade();
+        throw;
+    }
 }
 
 OutputFile::~OutputFile()
 {
     m_new.reset();
+    RemoveIfMade();
+}
+
+void OutputFile::RemoveIfMade() const
+{
     if (m_created && !m_committed && IdAt(m_place.folder.Number(), m_place.name) == Id())
         unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0);
 }

@@ -137,6 +137,8 @@ private:
     // Throws JobError: what could keep the file from being replaced at the end of the job.
     void CheckReplaceable() const;
     void Append(std::span<const uint8_t> bytes);
+    // The empty file that the job made to hold the name, unless it was saved or is another's now.
+    void RemoveIfMade() const;
     std::unique_ptr<NewFile> MakeNewFile() const;
     NewFile& New();
     // Gives back the new file's room at once.
