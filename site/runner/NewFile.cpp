@@ -250,9 +250,9 @@ void NewFile::CreateUnnamed()
 }
 
 // Between making the file and locking it, another job that removes leftovers may take it for one.
-// Where that job's lock came first, this one removes the file again, unless that job has removed
-// it already, and tries another name; the other job does not remove it, as this one has it open
-// for writing until then.
+// Where that job's lock came first, this one removes the file again and tries another name: the
+// other job keeps it, as this one has it open for writing until then. A name that no longer names
+// the file made (a user's doing) is left as it is.
 void NewFile::CreateNamed()
 {
     constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
