@@ -2,8 +2,8 @@
 
 HOST_PACKAGES := g++ cmake ninja-build libtomlplusplus-dev googletest libgtest-dev libgmock-dev \
                  zlib1g-dev libfec-dev mtd-utils
-# The tests of a job's files under other views of a folder, mounts and full disks.
-FILE_TEST_PACKAGES := bindfs fuse3 exfatprogs util-linux mount
+# The tests of a job's files under other views of a folder, mounts, full disks and power cuts.
+FILE_TEST_PACKAGES := bindfs fuse3 exfatprogs util-linux mount e2fsprogs xfsprogs python3-fusepy
 CROSS_PACKAGES := g++-powerpc-linux-gnu qemu-user
 LINUX_PACKAGES := qemu-system-x86 linux-image-amd64 kmod busybox-static cpio python3
 JOBS ?= $(shell nproc)

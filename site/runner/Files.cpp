@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -50,20 +52,72 @@ bool MayReplace(const struct stat& folder, const struct stat& file)
            user == file.st_uid;
 }
 
-// A file's attributes, such as append-only; none where its file system keeps none.
-unsigned AttributesOf(int descriptor)
+// Why a file may not be changed, or none. statx tells by a path alone, even of a folder that the
+// job may not list; where the file system does not say, its attributes are read through a
+// descriptor that can read them, if there is one.
+const char* Unreplaceable(int descriptor)
 {
-    int attributes = 0;
-    return ioctl(descriptor, FS_IOC_GETFLAGS, &attributes) == 0 ? attributes : 0;
-}
-
-const char* Unreplaceable(unsigned attributes)
-{
-    if ((attributes & FS_IMMUTABLE_FL) != 0)
+    constexpr uint64_t TOLD = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    struct statx status {};
+    uint64_t attributes = 0;
+    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) == 0 &&
+        (status.stx_attributes_mask & TOLD) == TOLD) {
+        attributes = status.stx_attributes;
+    } else {
+        Descriptor readable(openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const int asked = readable.IsOpen() ? readable.Number() : descriptor;
+        int flags = 0;
+        if (ioctl(asked, FS_IOC_GETFLAGS, &flags) == 0) {
+            attributes = ((flags & FS_IMMUTABLE_FL) != 0 ? STATX_ATTR_IMMUTABLE : 0) |
+                         ((flags & FS_APPEND_FL) != 0 ? STATX_ATTR_APPEND : 0);
+        }
+    }
+    if ((attributes & STATX_ATTR_IMMUTABLE) != 0)
         return "immutable";
-    if ((attributes & FS_APPEND_FL) != 0)
+    if ((attributes & STATX_ATTR_APPEND) != 0)
         return "append-only";
     return nullptr;
+}
+
+// The kernel's protections of world-writable folders with the sticky bit, such as /tmp, against a
+// file that another user planted there, each as its setting asks: 0 off, 1 on, and 2 also in such
+// folders that only their group may write. Where a setting cannot be read it is taken to be on.
+int KernelSetting(const char* name)
+{
+    std::FILE* file = std::fopen((std::string("/proc/sys/fs/") + name).c_str(), "re");
+    int value = 1;
+    if (file != nullptr) {
+        if (std::fscanf(file, "%d", &value) != 1)
+            value = 1;
+        std::fclose(file);
+    }
+    return value;
+}
+
+bool SharedFolder(const struct stat& folder, int setting)
+{
+    constexpr mode_t STICKY_FOR_ALL = S_ISVTX | S_IWOTH;
+    constexpr mode_t STICKY_FOR_GROUP = S_ISVTX | S_IWGRP;
+    return (folder.st_mode & STICKY_FOR_ALL) == STICKY_FOR_ALL ||
+           (setting >= 2 && (folder.st_mode & STICKY_FOR_GROUP) == STICKY_FOR_GROUP);
+}
+
+// The kernel follows a link in such a folder only for the link's owner, or where the folder's
+// owner made it (fs.protected_symlinks).
+bool MayFollow(const struct stat& folder, const struct stat& link)
+{
+    return KernelSetting("protected_symlinks") == 0 || !SharedFolder(folder, 1) ||
+           link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+// A program that writes a file opens it to create it, which the kernel refuses in such a folder
+// for a file of another user than the folder's owner (fs.protected_regular), root too: so a file
+// planted there does not take what root writes.
+bool MayOpenToWrite(const struct stat& folder, const struct stat& file)
+{
+    const int setting = KernelSetting("protected_regular");
+    return setting == 0 || !SharedFolder(folder, setting) || file.st_uid == geteuid() ||
+           file.st_uid == folder.st_uid;
 }
 
 // A file mounted over another is a mount point, which a rename cannot replace.
@@ -75,15 +129,35 @@ bool IsMountPoint(int descriptor)
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-// A file that the job can write it holds open for writing, so that a file that it may write but
-// not read can be held too.
+// The hold is taken through a descriptor open for writing where the job may write the file, as a
+// file system that keeps an exclusive hold only for a writer (NFS) needs; else for reading, else
+// for writing only, so that a file that it may replace but not write, or not read, is held too.
+// Only a regular file is opened: opening a device may act on it.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
-    Descriptor file(openat(folder, name.c_str(), READ_FLAGS | O_NOFOLLOW));
-    if (!file.IsOpen() && errno == EACCES)
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(status.st_mode))
+        return Descriptor(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor file;
+    for (const int access : {O_RDWR, O_RDONLY, O_WRONLY}) {
         file = Descriptor(
-            openat(folder, name.c_str(), (READ_FLAGS & ~O_RDONLY) | O_WRONLY | O_NOFOLLOW));
+            openat(folder, name.c_str(), (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
+        // A file that is running, or leased to its owner, may still be opened to read.
+        if (file.IsOpen() || (errno != EACCES && errno != EPERM && errno != EROFS &&
+                              errno != ETXTBSY && errno != EWOULDBLOCK))
+            break;
+    }
     return file;
+}
+
+// A job holds each file that it writes by an exclusive flock, which a shared one meets.
+bool HeldByAJob(int descriptor)
+{
+    if (flock(descriptor, LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    flock(descriptor, LOCK_UN);
+    return false;
 }
 
 } // namespace
@@ -130,13 +204,16 @@ std::optional<FileId> IdAt(int folder, const std::string& name)
 }
 
 // The folders on the way are the kernel's to resolve; a link at the end is followed here, so that
-// the file is replaced where it lies and the link stays.
+// the file is replaced where it lies and the link stays, and only where the kernel would follow
+// it. The link is opened, so that what is checked is what is read.
 Place Locate(const fs::path& path)
 {
     Place place{OpenFolder(AT_FDCWD, path.parent_path(), path), NameIn(path)};
     for (int links = 0; links <= MAX_LINKS; ++links) {
+        const Descriptor link(
+            openat(place.folder.Number(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
-        if (fstatat(place.folder.Number(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!link.IsOpen() || fstat(link.Number(), &status) != 0) {
             if (errno == ENOENT && links > 0)
                 CannotWrite(path, "a link to a file that does not exist");
             if (errno != ENOENT)
@@ -146,9 +223,14 @@ Place Locate(const fs::path& path)
         if (!S_ISLNK(status.st_mode))
             return place;
 
+        struct stat folder {};
+        if (fstat(place.folder.Number(), &folder) != 0)
+            CannotWrite(path, std::strerror(errno));
+        if (!MayFollow(folder, status))
+            CannotWrite(path, "another user's link in a shared folder, which the kernel follows "
+                              "only for its owner");
         std::string target(PATH_MAX, '\0');
-        const ssize_t length =
-            readlinkat(place.folder.Number(), place.name.c_str(), target.data(), target.size());
+        const ssize_t length = readlinkat(link.Number(), "", target.data(), target.size());
         if (length < 0)
             CannotWrite(path, std::strerror(errno));
         target.resize(length);
@@ -181,7 +263,11 @@ FileImage::FileImage(Descriptor file, fs::path shown)
         CannotRead(m_path, std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         CannotRead(m_path, "not a regular file");
-    if (BeingWritten(m_file.Number()))
+    if (const char* writer = WriterOf(m_file.Number()))
+        CannotRead(m_path, writer);
+    // What another job holds is complete, but where it is empty: it may only hold a name that did
+    // not exist until the job saves it.
+    if (status.st_size == 0 && HeldByAJob(m_file.Number()))
         CannotRead(m_path, "a file that another job is writing");
     m_size = status.st_size;
 }
@@ -192,6 +278,8 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
         const ssize_t got =
             pread(m_file.Number(), out.data(), std::min<uint64_t>(out.size(), m_size - offset),
                   static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0)
             CannotRead(m_path, std::strerror(errno));
         if (got == 0)
@@ -203,13 +291,18 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,
-// as another job that held it may have removed what it had made.
+// as another job that held it may have removed what it had made. What forbids a change of the
+// folder is known first, so that nothing is made there that could not be removed again.
 OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path))
 {
     constexpr int CREATE_FLAGS = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     constexpr mode_t READ_WRITE_FOR_ALL = 0666; // less the umask, as for any new file
 
     const int folder = m_place.folder.Number();
+    // Where a file or a folder may not be changed, the kernel answers any question of writing it
+    // with "Operation not permitted"; its attributes say why.
+    if (const char* reason = Unreplaceable(folder))
+        CannotWrite(m_path, (std::string("its folder is ") + reason).c_str());
     const char* name = m_place.name.c_str();
     for (int tries = 0; tries < HOLD_TRIES && !m_file.IsOpen(); ++tries) {
         m_created = false;
@@ -226,10 +319,14 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         fstat(m_file.Number(), &status);
         if (!S_ISREG(status.st_mode))
             CannotWrite(m_path, "not a regular file");
-        // A file system that keeps no such hold leaves the file to whichever job saves last.
-        if (flock(m_file.Number(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            m_created = false; // another job's now
-            throw JobError(m_path.string() + " is in use by another job");
+        m_unheld.clear();
+        if (flock(m_file.Number(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                m_created = false; // another job's now
+                throw JobError(m_path.string() + " is in use by another job");
+            }
+            // Then the file is left to whichever job saves last.
+            m_unheld = std::strerror(errno);
         }
         if (IdAt(folder, m_place.name) != IdOf(m_file.Number()))
             m_file = Descriptor();
@@ -238,15 +335,24 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         CannotWrite(m_path, "it was replaced as often as it was held");
     m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
 
-    // Where a file may not be changed, the kernel answers any question of writing it with
-    // "Operation not permitted"; its attributes say why.
-    CheckFlags();
-    CheckReplaceable();
+    try {
+        if (const char* reason = Unreplaceable(m_file.Number()))
+            CannotWrite(m_path, (std::string("the file is ") + reason).c_str());
+        CheckReplaceable();
+    } catch (const JobError&) {
+        RemoveIfMade();
+        throw;
+    }
 }
 
 OutputFile::~OutputFile()
 {
     m_new.reset();
+    RemoveIfMade();
+}
+
+void OutputFile::RemoveIfMade() const
+{
     if (m_created && !m_committed && IdAt(m_place.folder.Number(), m_place.name) == Id())
         unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0);
 }
@@ -257,28 +363,17 @@ void OutputFile::CheckReplaceable() const
     struct stat file {};
     if (fstat(m_place.folder.Number(), &folder) != 0 || fstat(m_file.Number(), &file) != 0)
         CannotWrite(m_path, std::strerror(errno));
-    if (BeingWritten(m_file.Number()))
-        CannotWrite(m_path, "a file that another job is writing");
+    if (const char* writer = WriterOf(m_file.Number()))
+        CannotWrite(m_path, writer);
     if (!m_created && faccessat(m_place.folder.Number(), m_place.name.c_str(), W_OK, 0) != 0)
         CannotWrite(m_path, std::strerror(errno));
     if (!MayReplace(folder, file))
         CannotWrite(m_path, "another user's file, in a folder where only its owner may replace it");
+    if (!MayOpenToWrite(folder, file))
+        CannotWrite(m_path, "another user's file in a shared folder, which the kernel lets nobody "
+                            "else open to write");
     if (IsMountPoint(m_file.Number()))
         CannotWrite(m_path, "a mount point, which cannot be replaced");
-}
-
-// The folder's attributes need a descriptor that can read it; one that cannot be read is left to
-// the save.
-void OutputFile::CheckFlags() const
-{
-    if (const char* reason = Unreplaceable(AttributesOf(m_file.Number())))
-        CannotWrite(m_path, (std::string("the file is ") + reason).c_str());
-    const Descriptor folder(
-        openat(m_place.folder.Number(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.IsOpen()) {
-        if (const char* reason = Unreplaceable(AttributesOf(folder.Number())))
-            CannotWrite(m_path, (std::string("its folder is ") + reason).c_str());
-    }
 }
 
 FileImage OutputFile::Contents() const
@@ -345,8 +440,12 @@ void OutputFile::Append(std::span<const uint8_t> bytes)
     while (!bytes.empty()) {
         const ssize_t written =
             pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(m_size));
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written < 0)
             Fail(std::strerror(errno));
+        if (written == 0)
+            Fail("the file system took none of a write");
         bytes = bytes.subspan(written);
         m_size += written;
     }
@@ -363,9 +462,8 @@ void OutputFile::Commit()
 {
     const int file = New().Number();
     try {
+        KeepOwner(m_file.Number(), file);
         KeepPermissions(m_file.Number(), file, m_path);
-        if (fsync(file) != 0)
-            CannotWrite(m_path, std::strerror(errno));
         m_new->Replace(m_place.name);
     } catch (const JobError&) {
         m_new.reset();

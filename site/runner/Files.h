@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <sys/types.h>
@@ -50,7 +51,8 @@ FileId IdOf(int descriptor);
 std::optional<FileId> IdAt(int folder, const std::string& name);
 
 // Where a path leads as the kernel resolves it: its folder, opened, and the name there, with a
-// link at its end followed to the file that it leads to. Every folder on the way must exist, so
+// link at its end followed to the file that it leads to, where the kernel would follow it for the
+// job's user (not another user's in a shared folder). Every folder on the way must exist, so
 // that "nowhere/../x.nand" is refused as "nowhere/x.nand" is, and a link that leads nowhere is
 // refused; a path that ends in a folder, as "x/" does, names that folder. Throws JobError, as
 // "cannot write".
@@ -69,7 +71,8 @@ std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
 class FileImage final : public Image {
 public:
     // Only a regular file: a FIFO or a device is refused before it can stall the job; and never a
-    // file that another job is still writing.
+    // file that another job or program is still writing, nor the empty file by which another job
+    // holds a name that did not exist.
     explicit FileImage(std::filesystem::path path);
     // The file of an open descriptor, which it takes.
     FileImage(Descriptor file, std::filesystem::path shown);
@@ -92,7 +95,8 @@ class NewFile;
 // The hold is the file system's: an exclusive flock on the file itself, which is made empty where
 // it is missing and removed again if the job does not save it. So it reaches every job that can
 // open the file, whatever namespace or container it runs in and whichever name of the file or of
-// its folder it took, and it goes with the process that took it, however that ends.
+// its folder it took, and it goes with the process that took it, however that ends; a process
+// killed so that it cannot remove what it made leaves that file empty.
 class OutputFile {
 public:
     // Throws JobError at once when another job holds the file, or when it could not be replaced.
@@ -103,6 +107,10 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
     FileId Id() const { return IdOf(m_file.Number()); }
+
+    // Why the file system gave no hold on the file, which then is the last saver's; empty where it
+    // is held.
+    const std::string& Unheld() const { return m_unheld; }
 
     // What the file holds before the job, when it was there.
     bool Exists() const { return !m_created; }
@@ -120,14 +128,17 @@ public:
     void Restart();
     bool Failed() const { return m_failed; }
 
-    // Replaces the file. Without it, or where it fails, the file stays as it was.
+    // Replaces the file, and returns once the new contents and then the folder are on disk.
+    // Without it, or where it fails, the file stays as it was; but where only the folder could not
+    // be put on disk, the file is replaced, and a power cut may still take the new contents.
     void Commit();
 
 private:
-    // Each throws JobError: what could keep the file from being replaced at the end of the job.
+    // Throws JobError: what could keep the file from being replaced at the end of the job.
     void CheckReplaceable() const;
-    void CheckFlags() const;
     void Append(std::span<const uint8_t> bytes);
+    // The empty file that the job made to hold the name, unless it was saved or is another's now.
+    void RemoveIfMade() const;
     std::unique_ptr<NewFile> MakeNewFile() const;
     NewFile& New();
     // Gives back the new file's room at once.
@@ -140,6 +151,7 @@ private:
     bool m_created = false; // empty, by the job, so that it could be held
     bool m_committed = false;
     bool m_failed = false;
+    std::string m_unheld;
     std::unique_ptr<NewFile> m_new;
     uint64_t m_size = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -64,12 +65,34 @@ bool HeldByAnother(int error)
     return error == EAGAIN || error == EACCES;
 }
 
+// While a lease is held, the kernel tells its holder by SIGIO that another process opens the file
+// to write it, and SIGIO ends a process that does not ignore it; so any user who may open a
+// leftover could end the job. It is ignored for as long as the job holds a lease.
+class LeaseSignalIgnored {
+public:
+    LeaseSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGIO, &ignore, &m_previous);
+    }
+    ~LeaseSignalIgnored() { sigaction(SIGIO, &m_previous, nullptr); }
+    LeaseSignalIgnored(const LeaseSignalIgnored&) = delete;
+    LeaseSignalIgnored& operator=(const LeaseSignalIgnored&) = delete;
+
+private:
+    struct sigaction m_previous {};
+};
+
 // Whether no process of this machine has the file open for writing, by whatever name, view or
 // namespace: the kernel grants a lease to read only then. A job that writes its new file keeps it
 // open for writing until it is renamed, and so does a FUSE daemon for a job that writes through its
-// view. Only the file's owner, or root, may take a lease; for anyone else the answer is no.
+// view. Only the file's owner, or root, may take a lease; for anyone else the answer is no. The
+// lease is given back at once, so a process that opens the file meanwhile waits no longer than
+// that, and the job never waits for it.
 bool NobodyWrites(int descriptor)
 {
+    const LeaseSignalIgnored ignored;
     if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
         return false;
     fcntl(descriptor, F_SETLEASE, F_UNLCK);
@@ -159,6 +182,42 @@ std::optional<std::vector<char>> AccessListOf(int descriptor)
                     .c_str());
 }
 
+// A file system that keeps written data until the file is closed (FUSE, NFS) tells of a write
+// that failed only then: a copy of the descriptor is closed, and its answer taken, while the
+// descriptor itself stays open to hold the file. A close cut short by a signal is made again.
+void PutOnDisk(int file, const fs::path& shown)
+{
+    while (fsync(file) != 0) {
+        if (errno != EINTR)
+            CannotWrite(shown, std::strerror(errno));
+    }
+    for (;;) {
+        const int copy = dup(file);
+        if (copy < 0)
+            CannotWrite(shown, std::strerror(errno));
+        if (close(copy) == 0)
+            return;
+        if (errno != EINTR)
+            CannotWrite(shown, std::strerror(errno));
+    }
+}
+
+// A rename is on disk only once its folder is. A folder that the job may not read cannot be opened
+// to be synced; then the whole file system is, through the new file.
+void PutFolderOnDisk(int folder, int file, const fs::path& shown)
+{
+    const Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int synced = -1;
+    do {
+        synced = readable.IsOpen() ? fsync(readable.Number()) : syncfs(file);
+    } while (synced != 0 && errno == EINTR);
+    // A file system that has nothing of a folder to sync says so.
+    if (synced != 0 && !(readable.IsOpen() && errno == EINVAL))
+        CannotWrite(
+            shown,
+            ("its folder could not be put on disk: " + std::string(std::strerror(errno))).c_str());
+}
+
 } // namespace
 
 NewFile::NewFile(int folder, fs::path shown) : m_folder(folder), m_shown(std::move(shown))
@@ -190,7 +249,10 @@ void NewFile::CreateUnnamed()
     Lock(m_file.Number(), F_WRLCK);
 }
 
-// A file that a job removing leftovers held before this one could hold it is that job's to remove.
+// Between making the file and locking it, another job that removes leftovers may take it for one.
+// Where that job's lock came first, this one removes the file again and tries another name: the
+// other job keeps it, as this one has it open for writing until then. A name that no longer names
+// the file made (a user's doing) is left as it is.
 void NewFile::CreateNamed()
 {
     constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -204,8 +266,13 @@ void NewFile::CreateNamed()
                 continue;
             CannotWrite(m_shown, std::strerror(errno));
         }
-        if ((!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) ||
-            IdAt(m_folder, name) != IdOf(file.Number()))
+        const bool ours = IdAt(m_folder, name) == IdOf(file.Number());
+        if (!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) {
+            if (ours)
+                unlinkat(m_folder, name.c_str(), 0);
+            continue;
+        }
+        if (!ours)
             continue;
         m_file = std::move(file);
         m_name = name;
@@ -231,6 +298,7 @@ void NewFile::Link()
 
 void NewFile::Replace(const std::string& name)
 {
+    PutOnDisk(m_file.Number(), m_shown);
     if (m_name.empty())
         Link();
     // No job removes a file that this one holds and writes; a user may have.
@@ -245,18 +313,34 @@ void NewFile::Replace(const std::string& name)
         CannotWrite(m_shown, std::strerror(errno));
     m_name.clear();
     Lock(m_file.Number(), F_UNLCK);
+    PutFolderOnDisk(m_folder, m_file.Number(), m_shown);
 }
 
-bool BeingWritten(int descriptor)
+const char* WriterOf(int descriptor)
 {
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
-    return fcntl(descriptor, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fcntl(descriptor, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+        return nullptr;
+    // The kernel names the process of a lock that goes with one (lockf, fcntl), and -1 for a lock
+    // that goes with an open file, as a job's does.
+    return lock.l_pid == -1 ? "a file that another job is writing" : "held by another program";
+}
+
+void KeepOwner(int old_file, int new_file)
+{
+    struct stat old_status {};
+    struct stat new_status {};
+    if (fstat(old_file, &old_status) == 0 && fstat(new_file, &new_status) == 0 &&
+        new_status.st_uid != old_status.st_uid)
+        (void)fchown(new_file, old_status.st_uid, -1); // anyone else makes the file their own
 }
 
 // The group's bits are the list's mask where there is a list, so they tell whether the group or
-// anyone whom the list names has a right.
+// anyone whom the list names has a right. Where the new file cannot have the old one's group, the
+// old group's members take the others' rights, and those of the job's group the group's: a right
+// widens unless neither the group nor the others have any.
 void KeepPermissions(int old_file, int new_file, const fs::path& shown)
 {
     struct stat old_status {};
@@ -271,7 +355,7 @@ void KeepPermissions(int old_file, int new_file, const fs::path& shown)
         CannotKeep(shown, "access list");
     }
     if (new_status.st_gid != old_status.st_gid && fchown(new_file, -1, old_status.st_gid) != 0 &&
-        (old_status.st_mode & S_IRWXG) != 0)
+        (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         CannotKeep(shown, "group");
     if (fchmod(new_file, old_status.st_mode & ACCESSPERMS) != 0)
         CannotKeep(shown, "mode");

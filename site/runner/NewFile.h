@@ -10,7 +10,7 @@ namespace site {
 // before, such as ".nandsite-0123456789abcdef.new". Either way it is held while the job writes it
 // by an open file description lock, which other jobs test for: a file held so is never read as
 // an image, nor held as a dump, and what a job that was killed left is removed only when no
-// living job holds it or writes it.
+// process of the machine holds it or writes it.
 class NewFile {
 public:
     // Removes first what killed jobs left in the folder. Throws JobError, naming the file shown.
@@ -22,8 +22,9 @@ public:
     int Number() const { return m_file.Number(); }
     bool IsUnnamed() const { return m_name.empty(); }
 
-    // Gives it the name, over what bore it, and holds it there as a job holds its files until the
-    // new file is destroyed. Throws JobError.
+    // Puts its contents on disk, gives it the name, over what bore it, and then puts the folder on
+    // disk; it holds the file there as a job holds its files until the new file is destroyed.
+    // Throws JobError.
     void Replace(const std::string& name);
 
 private:
@@ -37,12 +38,16 @@ private:
     std::string m_name; // empty while it has none
 };
 
-// Whether another job is writing the file of this descriptor.
-bool BeingWritten(int descriptor);
+// Why the file of this descriptor may not be taken, where another job writes it as its new file,
+// or another program holds a lock on it; else none.
+const char* WriterOf(int descriptor);
 
-// Gives the new file the permissions of the old one: its access control list, its group where
-// that carries a right, and its mode. Throws JobError, naming the old file shown, where the new
-// file would otherwise give a right that the old one did not.
+// Gives the new file the old one's owner, where the job may (as root may).
+void KeepOwner(int old_file, int new_file);
+
+// Gives the new file the permissions of the old one: its access control list, its group, and its
+// mode. Throws JobError, naming the old file shown, where the new file would otherwise give a
+// right that the old one did not.
 void KeepPermissions(int old_file, int new_file, const std::filesystem::path& shown);
 
 } // namespace site

@@ -75,6 +75,7 @@ public:
 
     ExitStatus Run(std::ostream& out)
     {
+        NoteFiles();
         Attempt([&] { m_site.RunJob(m_job.operations); });
         const JobResult result = m_site.Result();
         if (result.error)
@@ -129,6 +130,20 @@ private:
                                    (block == 0 ? "" : ": block " + std::to_string(block)));
                 },
         };
+    }
+
+    // A read that a killed job did not finish leaves an empty file where there was none.
+    void NoteFiles()
+    {
+        for (const auto& [path, file] : m_files) {
+            if (!file.Unheld().empty())
+                Complain(m_log, "note: " + path.string() +
+                                    " is not held against other jobs: " + file.Unheld());
+        }
+        if (!m_job.image.empty() && m_site.firmware.image->Size() == 0)
+            Complain(m_log, "note: the image " + m_job.image.string() +
+                                " is empty, as a job that was killed leaves a file that it had "
+                                "not yet read into; its pages are programmed blank");
     }
 
     // The marks come last, so that they also hold for a part that has a dump.

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,25 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         return status;
+    }
+
+    // A user who belongs to no group of root's.
+    static constexpr uid_t NOBODY = 65534;
+    static constexpr gid_t NOGROUP = 65534;
+
+    // Runs the job as NOBODY, which only root can; its standard error is left in "err.txt", where
+    // that user may write it.
+    int RunAsNobody(const std::string& job) const
+    {
+        const std::string path = JobPath(job);
+        const int status = InChild([&] {
+            if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
+                return 99;
+            const Outcome outcome = RunWith({path});
+            std::ofstream(folder / "err.txt") << outcome.err;
+            return outcome.status;
+        });
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::filesystem::path folder;

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 
 using namespace testing;
@@ -22,8 +23,6 @@ namespace {
 
 const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
 constexpr const char* ACCESS_ACL = "system.posix_acl_access";
-constexpr gid_t NOGROUP = 65534;
-constexpr uid_t NOBODY = 65534;
 
 // As chattr does, but for one attribute.
 void SetAttribute(const fs::path& path, int attribute, bool on)
@@ -197,9 +196,9 @@ TEST_F(HostileFiles, AFolderMadeImmutableWhileTheJobRunsKeepsTheDumpAndNothingBe
     EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
 }
 
-// The dump's mode, group and access list stay: nobody may read it, as the list says, and the group
-// may read it, whoever runs the job.
-TEST_F(HostileFiles, ADumpKeepsItsModeGroupAndAccessList)
+// The dump's owner, mode, group and access list stay: nobody may read it, as the list says, and the
+// group may read it, whoever runs the job; root gives the new file back to its owner.
+TEST_F(HostileFiles, ADumpKeepsItsOwnerModeGroupAndAccessList)
 {
     constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10, OTHER = 0x20;
     const std::string list = AccessList({{USER_OBJ, 6, 0xFFFFFFFF},
@@ -208,7 +207,7 @@ TEST_F(HostileFiles, ADumpKeepsItsModeGroupAndAccessList)
                                          {MASK, 4, 0xFFFFFFFF},
                                          {OTHER, 0, 0xFFFFFFFF}});
     WriteFile("d.nand", BlockOf('x'));
-    ASSERT_EQ(chown((folder / "d.nand").c_str(), 0, NOGROUP), 0);
+    ASSERT_EQ(chown((folder / "d.nand").c_str(), NOBODY, NOGROUP), 0);
     if (setxattr((folder / "d.nand").c_str(), ACCESS_ACL, list.data(), list.size(), 0) != 0)
         GTEST_SKIP() << "the test's folder keeps no access lists";
     const fs::perms mode = fs::status(folder / "d.nand").permissions();
@@ -220,6 +219,7 @@ TEST_F(HostileFiles, ADumpKeepsItsModeGroupAndAccessList)
     ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
     EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
     EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_uid, NOBODY);
     EXPECT_EQ(status.st_gid, NOGROUP);
     EXPECT_EQ(AccessListOf(folder / "d.nand"), list);
 }
@@ -366,6 +366,281 @@ TEST_F(HostileFiles, ANewFileWrittenThroughAnotherViewIsNoLeftover)
         EXPECT_TRUE(fs::exists(folder / "real" / name));
 
         close(writing);
+        Undo();
+        fs::remove_all(folder / "real");
+        fs::remove_all(folder / "view");
+    }
+}
+
+// A folder that forbids the change refuses the job before it makes anything there, whether the job
+// may list the folder or not: what it made could not be removed.
+TEST_F(HostileFiles, AnAppendOnlyFolderGetsNothingFromTheJobThatItRefuses)
+{
+    fs::permissions(folder, fs::perms(01777));
+    const struct {
+        const char* name;
+        mode_t mode; // of the folder "place", which another user owns
+        bool as_nobody;
+    } CASES[] = {
+        {"a new dump, by root", 0755, false},
+        {"a new dump, by a user who may not list the folder", 0333, true},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        fs::create_directory(folder / "place");
+        ASSERT_EQ(chown((folder / "place").c_str(), NOBODY, NOGROUP), 0);
+        fs::permissions(folder / "place", fs::perms(test.mode));
+        SetAttribute(folder / "place", FS_APPEND_FL, true);
+        Later([this] { SetAttribute(folder / "place", FS_APPEND_FL, false); });
+
+        const std::string job = JobOn("place/d.nand");
+        int status = 0;
+        std::string err;
+        if (test.as_nobody) {
+            status = RunAsNobody(job);
+            err = ReadFile("err.txt");
+        } else {
+            const Outcome outcome = Run(job);
+            status = outcome.status;
+            err = outcome.err;
+        }
+
+        EXPECT_EQ(status, 2);
+        EXPECT_THAT(err, MatchesRegex("nandsite: .*job.toml:6: socket.1.file: cannot write "
+                                      ".*place/d.nand: its folder is append-only\n"));
+        EXPECT_THAT(FilesIn("place"), IsEmpty());
+        Undo();
+        fs::remove_all(folder / "place");
+    }
+}
+
+// The kernel's protections of a world-writable folder with the sticky bit, as /tmp is, against
+// what another user planted there, seen by the job as the kernel's settings say; a job of root's
+// would otherwise replace a file of root's that it did not name. The settings are shown to the
+// job alone, in the test's namespace, so that the machine's stay as they are.
+TEST_F(HostileFiles, AJobInASharedFolderOpensWhatTheKernelWouldOpenForItsUser)
+{
+    const auto show_setting = [&](const char* name, int value) {
+        const fs::path shown = folder / (std::string("setting-") + name);
+        WriteFile(shown.filename(), std::to_string(value) + "\n");
+        const fs::path setting = fs::path("/proc/sys/fs") / name;
+        if (mount(shown.c_str(), setting.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        Later([setting] { umount2(setting.c_str(), MNT_DETACH); });
+        return true;
+    };
+    const auto planted = [&](const fs::path& path) {
+        ASSERT_EQ(lchown(path.c_str(), NOBODY, NOGROUP), 0);
+    };
+    const std::string refused_link = "another user's link in a shared folder, which the kernel "
+                                     "follows only for its owner";
+    const struct {
+        const char* name;
+        int setting;               // of both protections
+        std::function<void()> lay; // in "shared", beside root's "private/v.nand"
+        std::string job;
+        const std::string refusal; // empty where the job passes
+        const char* file;          // what the job must leave as it was, or have saved
+    } CASES[] = {
+        {"another user's link to root's file, as the dump", 1,
+         [&] {
+             fs::create_symlink("../private/v.nand", folder / "shared/d.nand");
+             planted(folder / "shared/d.nand");
+         },
+         JobOn("shared/d.nand"), "socket.1.file: cannot write .*shared/d.nand: " + refused_link,
+         "private/v.nand"},
+        {"another user's link to root's file, as the read", 1,
+         [&] {
+             fs::create_symlink("../private/v.nand", folder / "shared/back.bin");
+             planted(folder / "shared/back.bin");
+         },
+         "operations = ['read']\nread_to = 'shared/back.bin'\nblocks = [[0, 1]]\n" + SKIP +
+             "[socket.1]\n",
+         "read_to: cannot write .*shared/back.bin: " + refused_link, "private/v.nand"},
+        {"another user's file", 1,
+         [&] {
+             WriteFile("shared/d.nand", BlockOf('x'));
+             planted(folder / "shared/d.nand");
+         },
+         JobOn("shared/d.nand"),
+         "socket.1.file: cannot write .*shared/d.nand: another user's file in a shared folder, "
+         "which the kernel lets nobody else open to write",
+         "shared/d.nand"},
+        {"a link of the folder's owner", 1,
+         [&] { fs::create_symlink("../private/v.nand", folder / "shared/d.nand"); },
+         JobOn("shared/d.nand"), "", "private/v.nand"},
+        {"another user's link where the kernel follows it", 0,
+         [&] {
+             fs::create_symlink("../private/v.nand", folder / "shared/d.nand");
+             planted(folder / "shared/d.nand");
+         },
+         JobOn("shared/d.nand"), "", "private/v.nand"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        if (!show_setting("protected_symlinks", test.setting) ||
+            !show_setting("protected_regular", test.setting))
+            GTEST_SKIP() << "the kernel's settings cannot be shown to the job alone here: "
+                         << std::strerror(errno);
+        fs::create_directory(folder / "shared");
+        fs::permissions(folder / "shared", fs::perms(01777));
+        fs::create_directory(folder / "private");
+        fs::permissions(folder / "private", fs::perms(0700));
+        WriteFile("private/v.nand", BlockOf('x'));
+        test.lay();
+
+        const Outcome outcome = Run(test.job);
+
+        if (test.refusal.empty()) {
+            EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+            EXPECT_TRUE(FileHolds(test.file, IMAGE_BYTES));
+        } else {
+            EXPECT_THAT(
+                outcome,
+                FieldsAre(2, "",
+                          MatchesRegex("nandsite: .*job.toml:[0-9]+: " + test.refusal + "\n")));
+            EXPECT_TRUE(FileHolds(test.file, BlockOf('x')));
+        }
+        Undo();
+        fs::remove_all(folder / "shared");
+        fs::remove_all(folder / "private");
+    }
+}
+
+// A job that exits 0 has its results on disk: a file system shut down right after it, without
+// writing out its log, keeps each dump that the job saved, and not the one before.
+TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
+{
+    // The shutdown of ext4 and xfs, and its flag that leaves the log as it is on disk.
+    constexpr unsigned long SHUTDOWN = _IOR('X', 125, uint32_t);
+    constexpr uint32_t WITHOUT_LOG_FLUSH = 2;
+
+    const struct {
+        const char* type;
+        const char* make;
+    } CASES[] = {{"ext4", "mkfs.ext4 -q -F"}, {"xfs", "mkfs.xfs -q -f"}};
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.type);
+        const std::string make = test.make;
+        if (!Installed(make.substr(0, make.find(' ')))) {
+            std::cout << "skipped: " << test.type << ": " << make << " is missing\n";
+            continue;
+        }
+        const std::string volume = (folder / "volume.img").string();
+        const std::string at = (folder / "disk").string();
+        fs::create_directory(at);
+        const std::string mount_it =
+            "mount -t " + std::string(test.type) + " -o loop " + volume + ' ' + at;
+        if (Shell("truncate -s 320M " + volume + " && " + make + ' ' + volume) != 0 ||
+            Shell(mount_it) != 0) {
+            std::cout << "skipped: " << test.type << ": no loop device can be mounted here\n";
+            continue;
+        }
+        Later([at] { Shell("umount " + at); });
+        const std::string dumps = "[socket.2]\nfile = 'disk/e.nand'\n";
+        WriteFile("before.bin", BlockOf('b') + BlockOf('b'));
+        ASSERT_THAT(Run(JobOn("disk/d.nand", "before.bin") + dumps),
+                    FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
+        sync();
+
+        ASSERT_THAT(Run(JobOn("disk/d.nand") + dumps),
+                    FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
+        const int disk = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        uint32_t flags = WITHOUT_LOG_FLUSH;
+        ASSERT_EQ(ioctl(disk, SHUTDOWN, &flags), 0) << std::strerror(errno);
+        close(disk);
+        Undo();
+        ASSERT_EQ(Shell(mount_it), 0);
+        Later([at] { Shell("umount " + at); });
+
+        EXPECT_TRUE(FileHolds("disk/d.nand", IMAGE_BYTES));
+        EXPECT_TRUE(FileHolds("disk/e.nand", IMAGE_BYTES));
+        Undo();
+        fs::remove(volume);
+    }
+}
+
+// Other users' processes open what another user planted beside the dump, named like a new file of
+// a job that was killed, for writing, again and again, while root's jobs run one after another:
+// the kernel's word of them to a job that tests the leftover ends none of the jobs. One writer
+// leaves the leftover free most often, for a job to test it; four are what the job must bear.
+TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
+{
+    constexpr int JOBS = 100;
+    fs::create_directory(folder / "shared");
+    fs::permissions(folder, fs::perms(0755));
+    fs::permissions(folder / "shared", fs::perms(01777));
+    const std::string leftover = (folder / "shared/.nandsite-0123456789abcdef.new").string();
+    const std::string job = JobPath(JobOn("shared/d.nand"));
+    for (const int writers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(writers) + " writers");
+        std::vector<pid_t> looping;
+        for (int writer = 0; writer < writers; ++writer) {
+            looping.push_back(fork());
+            if (looping.back() == 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(NOGROUP) != 0 || setuid(NOBODY) != 0)
+                    _exit(99);
+                for (;;)
+                    close(open(leftover.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+            }
+        }
+        Later([looping] {
+            for (const pid_t writer : looping) {
+                kill(writer, SIGKILL);
+                waitpid(writer, nullptr, 0);
+            }
+        });
+
+        std::map<std::string, int> ends;
+        for (int run = 0; run < JOBS; ++run) {
+            const int status = InChild([&] {
+                dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+                dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDERR_FILENO);
+                execl(NANDSITE, "nandsite", job.c_str(), nullptr);
+                return 99;
+            });
+            ++ends[WIFSIGNALED(status) ? std::string("signal ") + strsignal(WTERMSIG(status))
+                                       : "status " + std::to_string(WEXITSTATUS(status))];
+        }
+
+        EXPECT_THAT(ends, ElementsAre(Pair("status 0", JOBS)));
+        Undo();
+    }
+}
+
+// The save takes the file system's calls at their word, through a FUSE view whose writes fail as
+// some daemons' do: a write that only its close reports as failed, and a write cut short by a
+// signal, which is made again. What fails leaves the dump as it was and nothing beside it.
+TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
+{
+    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
+        GTEST_SKIP() << "python3-fusepy is missing";
+    const struct {
+        const char* how;
+        int status;
+        const char* failure; // empty where the save passes
+    } CASES[] = {
+        {"close", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n"},
+        {"interrupt", 0, ""},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.how);
+        fs::create_directories(folder / "real");
+        fs::create_directories(folder / "view");
+        WriteFile("real/d.nand", BlockOf('x'));
+        ASSERT_EQ(Shell(view_program.string() + ' ' + test.how + ' ' + (folder / "real").string() +
+                        ' ' + (folder / "view").string()),
+                  0);
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+
+        const Outcome outcome = Run(JobOn("view/d.nand"));
+
+        EXPECT_THAT(outcome,
+                    FieldsAre(test.status, "socket 1: pass\n",
+                              ContainsRegex(*test.failure == '\0' ? "Skt1" : test.failure)));
+        EXPECT_TRUE(FileHolds("real/d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        EXPECT_THAT(FilesIn("real"), ElementsAre("d.nand"));
         Undo();
         fs::remove_all(folder / "real");
         fs::remove_all(folder / "view");

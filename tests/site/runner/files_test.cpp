@@ -9,7 +9,6 @@
 #include <set>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -155,42 +154,89 @@ TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
     }
 }
 
-// The image is never another job's unfinished file, whatever name reaches it.
-TEST_F(JobFiles, AnImageThatAnotherJobIsWritingIsRefused)
+// A program that is not a job, holding a lock (lockf) on a file from a process of its own, as
+// locks of this kind go with the process.
+class LockedByAnotherProgram {
+public:
+    explicit LockedByAnotherProgram(const fs::path& path)
+    {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(m_release), 0);
+        m_child = fork();
+        if (m_child == 0) {
+            const int file = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            char done = lockf(file, F_LOCK, 0) == 0 ? 1 : 0;
+            (void)!write(ready[1], &done, 1);
+            close(m_release[1]);
+            (void)!read(m_release[0], &done, 1);
+            _exit(0);
+        }
+        char locked = 0;
+        EXPECT_EQ(read(ready[0], &locked, 1), 1);
+        EXPECT_EQ(locked, 1);
+        close(ready[0]);
+        close(ready[1]);
+        close(m_release[0]);
+    }
+    ~LockedByAnotherProgram()
+    {
+        close(m_release[1]);
+        waitpid(m_child, nullptr, 0);
+    }
+
+private:
+    int m_release[2] = {-1, -1};
+    pid_t m_child = -1;
+};
+
+// The image is never another job's unfinished file, whatever name reaches it: neither its new
+// file, nor the empty file that holds a name for it. What another program locks is named so.
+TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
 {
     fs::create_symlink("image.bin", folder / "current.bin");
-    const WrittenByAnotherJob writer(folder / "image.bin");
+    WriteFile("d.nand", BlockOf('x'));
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>()> hold;
+        std::string job;
+        const char* refusal;
+    } CASES[] = {
+        {"another job's new file, as the image",
+         [&] { return std::make_shared<WrittenByAnotherJob>(folder / "image.bin"); },
+         "image = 'current.bin'\n" + SKIP + "[socket.1]\n",
+         "job.toml:1: image: cannot read .*current.bin: a file that another job is writing\n"},
+        {"the empty file by which another job holds a name that did not exist, as the image",
+         [&] { return std::make_shared<site::OutputFile>(folder / "back.bin"); },
+         "image = 'back.bin'\n" + SKIP + "[socket.1]\n",
+         "job.toml:1: image: cannot read .*back.bin: a file that another job is writing\n"},
+        {"a file that another program locks, as the image",
+         [&] { return std::make_shared<LockedByAnotherProgram>(folder / "image.bin"); },
+         "image = 'current.bin'\n" + SKIP + "[socket.1]\n",
+         "job.toml:1: image: cannot read .*current.bin: held by another program\n"},
+        {"a file that another program locks, as the dump",
+         [&] { return std::make_shared<LockedByAnotherProgram>(folder / "d.nand"); },
+         JobOn("d.nand"),
+         "job.toml:6: socket.1.file: cannot write .*d.nand: held by another program\n"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        const std::shared_ptr<void> holder = test.hold();
 
-    EXPECT_THAT(Run("image = 'current.bin'\n" + SKIP + "[socket.1]\n"),
-                FieldsAre(2, "",
-                          MatchesRegex("nandsite: .*job.toml:1: image: cannot read .*current.bin: "
-                                       "a file that another job is writing\n")));
+        EXPECT_THAT(Run(test.job),
+                    FieldsAre(2, "", MatchesRegex("nandsite: .*" + std::string(test.refusal))));
+        EXPECT_TRUE(FileHolds("d.nand", BlockOf('x')));
+    }
 }
 
 // A job that runs as another user on the files that root left. Root never meets a permission.
 class OtherUser : public JobFiles {
 protected:
-    static constexpr uid_t NOBODY = 65534;
-
     void SetUp() override
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "only root can run a job as another user";
         fs::permissions(folder, fs::perms(01777));
-    }
-
-    // Its standard error is left in "err.txt".
-    int RunAsNobody(const std::string& job) const
-    {
-        const std::string path = JobPath(job);
-        const int status = InChild([&] {
-            if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
-                return 99;
-            const Outcome outcome = RunWith({path});
-            std::ofstream(folder / "err.txt") << outcome.err;
-            return outcome.status;
-        });
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 
@@ -219,6 +265,15 @@ TEST_F(OtherUser, FindsNoWallInALeftoverButIsRefusedAnotherUsersFileInASharedFol
 // the job runs, each named as the job names it.
 TEST_F(OtherUser, IsRefusedAFileThatItCannotSaveAsItWas)
 {
+    // The job's user owns the dump, but not its group, root's, which it may not give a file.
+    const auto in_roots_group = [&](mode_t mode) {
+        return [this, mode] {
+            ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
+            fs::permissions(folder / "place/d.nand", fs::perms(mode));
+        };
+    };
+    const char* const LOST_GROUP =
+        "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not permitted";
     const struct {
         const char* name;
         std::function<void()> lay; // of d.nand, which nobody may write, in the folder `place`
@@ -227,13 +282,8 @@ TEST_F(OtherUser, IsRefusedAFileThatItCannotSaveAsItWas)
         {"a folder that nobody may write",
          [&] { fs::permissions(folder / "place", fs::perms(0555)); },
          "cannot write .*/place/d.nand: Permission denied"},
-        {"a group that the job may not give a file, and that has rights",
-         [&] {
-             ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
-             fs::permissions(folder / "place/d.nand", fs::perms(0660));
-         },
-         "cannot write .*/place/d.nand: its new file cannot keep its group: Operation not "
-         "permitted"},
+        {"a group that has rights", in_roots_group(0660), LOST_GROUP},
+        {"a group that is denied what others may do", in_roots_group(0604), LOST_GROUP},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
@@ -276,17 +326,43 @@ TEST_F(JobFiles, ASaveGoesToTheFileThatWasHeldThoughItsNameIsRepointed)
     EXPECT_EQ(fs::symlink_status(folder / "own.nand").permissions(), fs::perms(0600));
 }
 
-// The job makes an empty dump to hold it by; its new file has no name.
+// The job makes an empty dump and an empty read to hold them by; its new files have no name. An
+// empty dump stands for an erased part, as a missing one does; a job that programs the empty read
+// says that it is empty.
 TEST_F(JobFiles, AKilledJobLeavesNothingThatStandsInTheWayOfTheNext)
 {
-    const std::string job = JobPath(JobOn("one.nand"));
+    const std::string job = JobPath("operations = ['erase', 'program', 'read']\n"
+                                    "read_to = 'back.bin'\n" +
+                                    JobOn("one.nand"));
     const int killed = InChild(
         [&] { return RunOnCue({job}, "\r\x1B[Kprogram", [] { std::raise(SIGKILL); }).status; });
 
     ASSERT_TRUE(WIFSIGNALED(killed));
-    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Pair("one.nand", 0)));
+    EXPECT_THAT(Files(), ElementsAre(Pair("back.bin", 0), Key("image.bin"), Pair("one.nand", 0)));
     EXPECT_THAT(RunWith({"--strict", job}), FieldsAre(0, "socket 1: pass\n", _));
-    EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Pair("one.nand", 2 * BLOCK)));
+    EXPECT_THAT(Files(), ElementsAre(Pair("back.bin", 4 * BLOCK), Key("image.bin"),
+                                     Pair("one.nand", 2 * BLOCK)));
+
+    fs::resize_file(folder / "back.bin", 0);
+    EXPECT_THAT(Run("image = 'back.bin'\nblocks = [[0, 3]]\n" + SKIP + "[socket.1]\n"),
+                FieldsAre(0, "socket 1: pass\n",
+                          HasSubstr("nandsite: note: the image " + (folder / "back.bin").string() +
+                                    " is empty, as a job that was killed leaves a file that it "
+                                    "had not yet read into; its pages are programmed blank\n")));
+}
+
+// Where the job may write a file, it holds it through a descriptor open for writing, which a file
+// system that keeps an exclusive hold only for a writer (NFS) needs: the kernel then grants no
+// lease to read it.
+TEST_F(JobFiles, AJobHoldsAFileThatItMayWriteThroughAWriter)
+{
+    WriteFile("d.nand", BlockOf('x'));
+    const site::OutputFile held(folder / "d.nand");
+    const int reader = open((folder / "d.nand").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_NE(fcntl(reader, F_SETLEASE, F_RDLCK), 0);
+    EXPECT_EQ(errno, EAGAIN);
+    close(reader);
 }
 
 // The folder's limit of a name is 255 bytes; a path is opened from its folder, so the system's
