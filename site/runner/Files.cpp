@@ -206,7 +206,7 @@ std::optional<FileId> IdAt(int folder, const std::string& name)
 // The folders on the way are the kernel's to resolve; a link at the end is followed here, so that
 // the file is replaced where it lies and the link stays, and only where the kernel would follow
 // it. The link is opened, so that what is checked is what is read.
-Place Locate(const fs::path& path)
+Place Locate(const fs::path& path, Dangling dangling)
 {
     Place place{OpenFolder(AT_FDCWD, path.parent_path(), path), NameIn(path)};
     for (int links = 0; links <= MAX_LINKS; ++links) {
@@ -214,7 +214,7 @@ Place Locate(const fs::path& path)
             openat(place.folder.Number(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
         if (!link.IsOpen() || fstat(link.Number(), &status) != 0) {
-            if (errno == ENOENT && links > 0)
+            if (errno == ENOENT && links > 0 && dangling == Dangling::REFUSED)
                 CannotWrite(path, "a link to a file that does not exist");
             if (errno != ENOENT)
                 CannotWrite(path, std::strerror(errno));
@@ -244,7 +244,7 @@ Place Locate(const fs::path& path)
 std::optional<PlaceId> IdentifyPlace(const fs::path& path)
 {
     try {
-        const Place place = Locate(path);
+        const Place place = Locate(path, Dangling::WHERE_IT_LEADS);
         if (const auto file = IdAt(place.folder.Number(), place.name))
             return PlaceId{*file, ""};
         return PlaceId{IdOf(place.folder.Number()), place.name};

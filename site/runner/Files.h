@@ -54,16 +54,18 @@ std::optional<FileId> IdAt(int folder, const std::string& name);
 // link at its end followed to the file that it leads to, where the kernel would follow it for the
 // job's user (not another user's in a shared folder). Every folder on the way must exist, so
 // that "nowhere/../x.nand" is refused as "nowhere/x.nand" is, and a link that leads nowhere is
-// refused; a path that ends in a folder, as "x/" does, names that folder. Throws JobError, as
-// "cannot write".
+// refused, unless the caller only asks where it leads; a path that ends in a folder, as "x/"
+// does, names that folder. Throws JobError, as "cannot write".
 struct Place {
     Descriptor folder; // O_PATH: it only serves to reach the name
     std::string name;
 };
-Place Locate(const std::filesystem::path& path);
+enum class Dangling { REFUSED, WHERE_IT_LEADS };
+Place Locate(const std::filesystem::path& path, Dangling dangling = Dangling::REFUSED);
 
-// What a path names, as the kernel resolves it: the file, or where a file of that name would be.
-// Empty where it cannot be resolved; opening it then says why.
+// What a path names, as the kernel resolves it: the file, or where a file of that name would be,
+// also where a link leads that leads nowhere yet, since another use of the job may make that
+// file. Empty where it cannot be resolved; opening it then says why.
 using PlaceId = std::pair<FileId, std::string>; // the file and no name, or the folder and the name
 std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
 

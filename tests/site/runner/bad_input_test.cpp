@@ -91,6 +91,13 @@ TEST_F(BadInput, JobFiles)
     std::filesystem::create_symlink("absent.bin", folder / "link.bin");
     ExpectRefused(Run("operations = ['read']\nread_to = 'link.bin'\n[socket.1]"),
                   "job.toml:2: read_to: .*a link to a file that does not exist");
+    // Whichever use is taken first, the other is no other job's.
+    for (const char* order : {"read_to = 'link.bin'\n[socket.1]\nfile = 'absent.bin'",
+                              "read_to = 'absent.bin'\n[socket.1]\nfile = 'link.bin'"}) {
+        ExpectRefused(Run(std::string("operations = ['read']\n") + order),
+                      "job.toml:4: socket.1.file: .* is already in use as read_to");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "absent.bin"));
 
     std::string deep_key = "a";
     for (int depth = 0; depth < 200'000; ++depth)
