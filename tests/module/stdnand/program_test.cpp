@@ -2,6 +2,8 @@
 // never addressed, and an image cannot mark a good block bad.
 #include "tests/module/stdnand/ScriptedSite.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 using namespace site;
@@ -563,14 +565,22 @@ TEST(OwnBadBlocks, AreLeftToTheSchemeByTheFillWithZeros)
         site.firmware.settings["Check BB Marker In DataFile"] = 0;
 
         EXPECT_THAT(site.ProgramAndVerify(), AllPass());
+        // A marked block's programs are recorded as such, never as double programs: a page of an
+        // own block that the fill zeroed and the scheme then wrote shows up twice among them.
         const NandRecords& records = site.Part(OWN_BAD_SOCKET).Records();
-        EXPECT_THAT(records.double_programs, IsEmpty());
         std::set<uint32_t> filled;
+        std::map<std::pair<uint32_t, uint32_t>, int> own_page_programs;
         for (const ProgramRecord& program : records.bad_block_programs) {
             if (program.harm == ProgramRecord::MARK_OR_ZEROS)
                 filled.insert(program.page.block);
+            if (std::ranges::count(OWN_BLOCKS, program.page.block) != 0)
+                ++own_page_programs[{program.page.block, program.page.page}];
         }
         EXPECT_THAT(filled, testing::ElementsAre(OTHER_BAD_BLOCK));
+        EXPECT_THAT(own_page_programs, testing::Not(IsEmpty()));
+        for (const auto& [page, programs] : own_page_programs) {
+            EXPECT_EQ(programs, 1) << "block " << page.first << " page " << page.second;
+        }
         for (const uint32_t block : OWN_BLOCKS) {
             EXPECT_TRUE(site.Holds(OWN_BAD_SOCKET, block, block));
         }
