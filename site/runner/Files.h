@@ -46,6 +46,13 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// Opens a name of the folder, but not a file system mounted on it, which is refused with EXDEV
+// before the kernel asks that file system anything: a mount that another user made there may be
+// served by a daemon that never answers. A link at the end is not followed: with O_PATH and
+// O_NOFOLLOW the link itself is opened, else it is refused with ELOOP. Where the kernel cannot
+// open so, -1 with ENOSYS.
+int OpenWithinMount(int folder, const std::string& name, int flags);
+
 FileId IdOf(int descriptor);
 // Empty where the name names no file, or another file than that.
 std::optional<FileId> IdAt(int folder, const std::string& name);
