@@ -225,7 +225,8 @@ std::optional<FileId> IdAt(int folder, const std::string& name)
 // The folders on the way are the kernel's to resolve; a link at the end is followed here, so that
 // the file is replaced where it lies and the link stays, and only where the kernel would follow
 // it. The link is opened, so that what is checked is what is read. A name that a file system is
-// mounted on is refused unopened, as a rename could not replace it anyway.
+// mounted on is never entered, as its daemon may never answer: a rename could not replace it
+// anyway.
 Place Locate(const fs::path& path, Dangling dangling)
 {
     Place place{OpenFolder(AT_FDCWD, path.parent_path(), path), NameIn(path)};
@@ -234,8 +235,10 @@ Place Locate(const fs::path& path, Dangling dangling)
             OpenHere(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
         if (!link.IsOpen() || fstat(link.Number(), &status) != 0) {
-            if (errno == EXDEV)
+            if (errno == EXDEV && dangling == Dangling::REFUSED)
                 CannotWrite(path, MOUNTED_OVER);
+            if (errno == EXDEV)
+                return place;
             if (errno == ENOENT && links > 0 && dangling == Dangling::REFUSED)
                 CannotWrite(path, "a link to a file that does not exist");
             if (errno != ENOENT)
@@ -275,7 +278,14 @@ std::optional<PlaceId> IdentifyPlace(const fs::path& path)
     }
 }
 
-FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path) {}
+// What another job holds is complete, but where it is empty: it may only hold a name that did not
+// exist until the job saves it. The test is made through a descriptor of its own, as a flock
+// through the job's own hold would change that hold.
+FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path)
+{
+    if (m_size == 0 && HeldByAJob(m_file.Number()))
+        CannotRead(m_path, "a file that another job is writing");
+}
 
 FileImage::FileImage(Descriptor file, fs::path shown)
     : m_path(std::move(shown)), m_file(std::move(file))
@@ -287,10 +297,6 @@ FileImage::FileImage(Descriptor file, fs::path shown)
         CannotRead(m_path, "not a regular file");
     if (const char* writer = WriterOf(m_file.Number()))
         CannotRead(m_path, writer);
-    // What another job holds is complete, but where it is empty: it may only hold a name that did
-    // not exist until the job saves it.
-    if (status.st_size == 0 && HeldByAJob(m_file.Number()))
-        CannotRead(m_path, "a file that another job is writing");
     m_size = status.st_size;
 }
 

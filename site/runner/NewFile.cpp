@@ -332,8 +332,7 @@ const char* WriterOf(int descriptor)
     constexpr const char* A_JOBS = "a file that another job is writing";
 
     std::string resolved(PATH_MAX, '\0');
-    const ssize_t length =
-        readlink(LinkOf(descriptor).c_str(), resolved.data(), resolved.size());
+    const ssize_t length = readlink(LinkOf(descriptor).c_str(), resolved.data(), resolved.size());
     if (length > 0 && IsNewFileName(fs::path(resolved.substr(0, length)).filename().string()))
         return A_JOBS;
 

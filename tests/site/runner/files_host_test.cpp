@@ -644,9 +644,7 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
                 usleep(100'000);
         }
         ASSERT_NE(daemon, 0) << "the daemon did not start";
-        const auto end_daemon = [daemon] {
-            kill(daemon, SIGKILL);
-        };
+        const auto end_daemon = [daemon] { kill(daemon, SIGKILL); };
         Later(end_daemon);
 
         const pid_t job = fork();
@@ -668,9 +666,9 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         }
 
         EXPECT_TRUE(ended) << "the job waited on the mount";
-        EXPECT_THAT(std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                                   ReadFile("job.err")),
-                    Pair(test.status, ContainsRegex(test.err)));
+        EXPECT_THAT(
+            std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("job.err")),
+            Pair(test.status, ContainsRegex(test.err)));
         Undo();
         fs::remove_all(folder / "real");
         fs::remove_all(folder / "place");

@@ -378,6 +378,16 @@ TEST_F(JobFiles, AJobHoldsAFileThatItMayWriteThroughAWriter)
     close(reader);
 }
 
+// An empty dump that a job reads is still held by it: the test for another job's hold is not
+// made through the job's own.
+TEST_F(JobFiles, AnEmptyDumpStaysHeldOnceItIsRead)
+{
+    WriteFile("d.nand", "");
+    const site::OutputFile held(folder / "d.nand");
+    EXPECT_EQ(held.Contents().Size(), 0u);
+    EXPECT_THROW(site::OutputFile(folder / "d.nand"), site::JobError);
+}
+
 // The folder's limit of a name is 255 bytes; a path is opened from its folder, so the system's
 // limit of 4,095 holds only for the folder's path.
 TEST_F(JobFiles, ANameOrAPathAtItsLimitIsSavedAndOnePastItRefusedBeforeTheJob)
