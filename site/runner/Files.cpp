@@ -10,9 +10,11 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,8 +27,18 @@ constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // As many links as the kernel follows in one path.
 constexpr int MAX_LINKS = 40;
+constexpr const char* MOUNTED_OVER = "a mount point, which cannot be replaced";
 // A hold is taken again where the name came to name another file while it was taken.
 constexpr int HOLD_TRIES = 100;
+
+// A name in the folder, as OpenWithinMount opens it; where the kernel cannot, as openat does
+// without following a link at the end.
+int OpenHere(int folder, const std::string& name, int flags)
+{
+    const int opened = OpenWithinMount(folder, name, flags);
+    return opened >= 0 || errno != ENOSYS ? opened
+                                          : openat(folder, name.c_str(), flags | O_NOFOLLOW);
+}
 
 Descriptor OpenFolder(int from, const fs::path& folder, const fs::path& shown)
 {
@@ -135,14 +147,12 @@ bool IsMountPoint(int descriptor)
 // Only a regular file is opened: opening a device may act on it.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
+    Descriptor file(OpenHere(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(status.st_mode))
-        return Descriptor(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    Descriptor file;
+    if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode))
+        return file;
     for (const int access : {O_RDWR, O_RDONLY, O_WRONLY}) {
-        file = Descriptor(
-            openat(folder, name.c_str(), (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
+        file = Descriptor(OpenHere(folder, name, (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
         // A file that is running, or leased to its owner, may still be opened to read.
         if (file.IsOpen() || (errno != EACCES && errno != EPERM && errno != EROFS &&
                               errno != ETXTBSY && errno != EWOULDBLOCK))
@@ -188,6 +198,14 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
     return *this;
 }
 
+int OpenWithinMount(int folder, const std::string& name, int flags)
+{
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+}
+
 FileId IdOf(int descriptor)
 {
     struct stat status {};
@@ -197,23 +215,30 @@ FileId IdOf(int descriptor)
 
 std::optional<FileId> IdAt(int folder, const std::string& name)
 {
+    const Descriptor file(OpenHere(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!file.IsOpen() || fstat(file.Number(), &status) != 0)
         return std::nullopt;
     return FileId{status.st_dev, status.st_ino};
 }
 
 // The folders on the way are the kernel's to resolve; a link at the end is followed here, so that
 // the file is replaced where it lies and the link stays, and only where the kernel would follow
-// it. The link is opened, so that what is checked is what is read.
+// it. The link is opened, so that what is checked is what is read. A name that a file system is
+// mounted on is never entered, as its daemon may never answer: a rename could not replace it
+// anyway.
 Place Locate(const fs::path& path, Dangling dangling)
 {
     Place place{OpenFolder(AT_FDCWD, path.parent_path(), path), NameIn(path)};
     for (int links = 0; links <= MAX_LINKS; ++links) {
         const Descriptor link(
-            openat(place.folder.Number(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            OpenHere(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
         if (!link.IsOpen() || fstat(link.Number(), &status) != 0) {
+            if (errno == EXDEV && dangling == Dangling::REFUSED)
+                CannotWrite(path, MOUNTED_OVER);
+            if (errno == EXDEV)
+                return place;
             if (errno == ENOENT && links > 0 && dangling == Dangling::REFUSED)
                 CannotWrite(path, "a link to a file that does not exist");
             if (errno != ENOENT)
@@ -253,7 +278,14 @@ std::optional<PlaceId> IdentifyPlace(const fs::path& path)
     }
 }
 
-FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path) {}
+// What another job holds is complete, but where it is empty: it may only hold a name that did not
+// exist until the job saves it. The test is made through a descriptor of its own, as a flock
+// through the job's own hold would change that hold.
+FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path)
+{
+    if (m_size == 0 && HeldByAJob(m_file.Number()))
+        CannotRead(m_path, "a file that another job is writing");
+}
 
 FileImage::FileImage(Descriptor file, fs::path shown)
     : m_path(std::move(shown)), m_file(std::move(file))
@@ -265,10 +297,6 @@ FileImage::FileImage(Descriptor file, fs::path shown)
         CannotRead(m_path, "not a regular file");
     if (const char* writer = WriterOf(m_file.Number()))
         CannotRead(m_path, writer);
-    // What another job holds is complete, but where it is empty: it may only hold a name that did
-    // not exist until the job saves it.
-    if (status.st_size == 0 && HeldByAJob(m_file.Number()))
-        CannotRead(m_path, "a file that another job is writing");
     m_size = status.st_size;
 }
 
@@ -314,7 +342,7 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
                 continue;
         }
         if (!m_file.IsOpen())
-            CannotWrite(m_path, std::strerror(errno));
+            CannotWrite(m_path, errno == EXDEV ? MOUNTED_OVER : std::strerror(errno));
         struct stat status {};
         fstat(m_file.Number(), &status);
         if (!S_ISREG(status.st_mode))
@@ -373,7 +401,7 @@ void OutputFile::CheckReplaceable() const
         CannotWrite(m_path, "another user's file in a shared folder, which the kernel lets nobody "
                             "else open to write");
     if (IsMountPoint(m_file.Number()))
-        CannotWrite(m_path, "a mount point, which cannot be replaced");
+        CannotWrite(m_path, MOUNTED_OVER);
 }
 
 FileImage OutputFile::Contents() const

@@ -46,6 +46,13 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// Opens a name of the folder, but not a file system mounted on it, which is refused with EXDEV
+// before the kernel asks that file system anything: a mount that another user made there may be
+// served by a daemon that never answers. A link at the end is not followed: with O_PATH and
+// O_NOFOLLOW the link itself is opened, else it is refused with ELOOP. Where the kernel cannot
+// open so, -1 with ENOSYS.
+int OpenWithinMount(int folder, const std::string& name, int flags);
+
 FileId IdOf(int descriptor);
 // Empty where the name names no file, or another file than that.
 std::optional<FileId> IdAt(int folder, const std::string& name);
@@ -54,8 +61,9 @@ std::optional<FileId> IdAt(int folder, const std::string& name);
 // link at its end followed to the file that it leads to, where the kernel would follow it for the
 // job's user (not another user's in a shared folder). Every folder on the way must exist, so
 // that "nowhere/../x.nand" is refused as "nowhere/x.nand" is, and a link that leads nowhere is
-// refused, unless the caller only asks where it leads; a path that ends in a folder, as "x/"
-// does, names that folder. Throws JobError, as "cannot write".
+// refused, unless the caller only asks where it leads; so is a name that a file system is mounted
+// on, which is not entered. A path that ends in a folder, as "x/" does, names that folder. Throws
+// JobError, as "cannot write".
 struct Place {
     Descriptor folder; // O_PATH: it only serves to reach the name
     std::string name;
@@ -65,7 +73,8 @@ Place Locate(const std::filesystem::path& path, Dangling dangling = Dangling::RE
 
 // What a path names, as the kernel resolves it: the file, or where a file of that name would be,
 // also where a link leads that leads nowhere yet, since another use of the job may make that
-// file. Empty where it cannot be resolved; opening it then says why.
+// file; a name with a file system mounted on it is the folder and the name. Empty where it cannot
+// be resolved; opening it then says why.
 using PlaceId = std::pair<FileId, std::string>; // the file and no name, or the folder and the name
 std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
 
@@ -76,7 +85,8 @@ public:
     // file that another job or program is still writing, nor the empty file by which another job
     // holds a name that did not exist.
     explicit FileImage(std::filesystem::path path);
-    // The file of an open descriptor, which it takes.
+    // The file of an open descriptor, which it takes: one that the job holds itself, such as its
+    // dump, whose hold stays as it is.
     FileImage(Descriptor file, std::filesystem::path shown);
 
     uint64_t Size() const override { return m_size; }

@@ -99,14 +99,28 @@ bool NobodyWrites(int descriptor)
     return true;
 }
 
+// The link that names a descriptor's file: opening it opens that very file, whatever its name now
+// leads to. Any user may link an unnamed file through it, while a link from the descriptor itself
+// takes a right that only root has.
+std::string LinkOf(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
 // A job that was killed leaves the named file that it was writing; no living job holds it. Its
 // lock alone does not tell: the locks of a FUSE view and of the folder behind it do not meet.
+// Another user may have mounted a file system on such a name, or planted a FIFO or a device: the
+// name is reached without entering a mount, and only a regular file is opened, through the
+// descriptor that found it. Where the kernel cannot reach a name so, nothing is removed.
 void RemoveLeftover(int folder, const std::string& name)
 {
-    const Descriptor file(
-        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor found(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (!found.IsOpen() || fstat(found.Number(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    const Descriptor file(
+        open(LinkOf(found.Number()).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen() || IdOf(file.Number()) != IdOf(found.Number()) ||
         !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
         IdAt(folder, name) != IdOf(file.Number()))
         return;
@@ -144,13 +158,6 @@ void RemoveLeftovers(int folder)
     }
     for (const std::string& name : leftovers)
         RemoveLeftover(folder, name);
-}
-
-// The link that names an unnamed file's descriptor: any user may link through it, while a link
-// from the descriptor itself takes a right that only root has.
-std::string LinkOf(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
 bool CanLinkUnnamed()
@@ -316,16 +323,26 @@ void NewFile::Replace(const std::string& name)
     PutFolderOnDisk(m_folder, m_file.Number(), m_shown);
 }
 
+// A file of that name is only ever the new file of a job, whole only once the job has renamed
+// it: it is still being written, or what a job that was killed left. Its lock does not always
+// tell, as the locks of a FUSE view and of the folder behind it do not meet; the name that the
+// kernel resolved does, whichever link or view led to it.
 const char* WriterOf(int descriptor)
 {
+    constexpr const char* A_JOBS = "a file that another job is writing";
+
+    std::string resolved(PATH_MAX, '\0');
+    const ssize_t length = readlink(LinkOf(descriptor).c_str(), resolved.data(), resolved.size());
+    if (length > 0 && IsNewFileName(fs::path(resolved.substr(0, length)).filename().string()))
+        return A_JOBS;
+
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     if (fcntl(descriptor, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
         return nullptr;
-    // The kernel names the process of a lock that goes with one (lockf, fcntl), and -1 for a lock
-    // that goes with an open file, as a job's does.
-    return lock.l_pid == -1 ? "a file that another job is writing" : "held by another program";
+    // A job locks only its new file so; the lock of a file of another name is another program's.
+    return "held by another program";
 }
 
 void KeepOwner(int old_file, int new_file)

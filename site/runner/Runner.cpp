@@ -132,7 +132,8 @@ private:
         };
     }
 
-    // A read that a killed job did not finish leaves an empty file where there was none.
+    // An empty image may be a read that a killed job did not finish, or one that another job holds
+    // through a view of the folder whose holds this job does not see.
     void NoteFiles()
     {
         for (const auto& [path, file] : m_files) {
@@ -142,8 +143,9 @@ private:
         }
         if (!m_job.image.empty() && m_site.firmware.image->Size() == 0)
             Complain(m_log, "note: the image " + m_job.image.string() +
-                                " is empty, as a job that was killed leaves a file that it had "
-                                "not yet read into; its pages are programmed blank");
+                                " is empty, as a job that was killed, or one that another view "
+                                "of its folder hides, leaves a file that it has not yet read "
+                                "into; its pages are programmed blank");
     }
 
     // The marks come last, so that they also hold for a part that has a dump.

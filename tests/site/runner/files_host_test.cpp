@@ -608,6 +608,73 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
     }
 }
 
+// Another user's FUSE mount whose daemon never answers, on a name that the job would open: on that
+// of a new file that a killed job left, or on the dump's. The job never enters it, and so ends at
+// once: it saves beside what it leaves alone, or refuses a dump that it could not replace. Should
+// it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
+TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
+{
+    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
+        GTEST_SKIP() << "python3-fusepy is missing";
+    constexpr int WAITS = 100; // of a tenth of a second
+    const struct {
+        const char* name;
+        const char* mounted_on; // in "place"
+        int status;
+        const char* err; // what the job says, as a regular expression
+    } CASES[] = {
+        {"on a new file's name", ".nandsite-00000000000000cc.new", 0, "Skt1"},
+        {"on the dump", "d.nand", 2,
+         "socket.1.file: cannot write .*place/d.nand: a mount point, which cannot be replaced\n"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        fs::create_directories(folder / "real");
+        fs::create_directories(folder / "place" / test.mounted_on);
+        const fs::path mount_point = folder / "place" / test.mounted_on;
+        ASSERT_EQ(Shell(view_program.string() + " stall " + (folder / "real").string() + ' ' +
+                        mount_point.string()),
+                  0);
+        Later([mount_point] { umount2(mount_point.c_str(), MNT_DETACH); });
+        pid_t daemon = 0;
+        for (int wait = 0; wait < WAITS && daemon == 0; ++wait) {
+            std::istringstream(ReadFile("real/daemon.pid")) >> daemon;
+            if (daemon == 0)
+                usleep(100'000);
+        }
+        ASSERT_NE(daemon, 0) << "the daemon did not start";
+        const auto end_daemon = [daemon] { kill(daemon, SIGKILL); };
+        Later(end_daemon);
+
+        const pid_t job = fork();
+        if (job == 0) {
+            const Outcome outcome = Run(JobOn("place/d.nand"));
+            std::ofstream(folder / "job.err") << outcome.err;
+            _exit(outcome.status);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int wait = 0; wait < WAITS && !ended; ++wait) {
+            ended = waitpid(job, &status, WNOHANG) == job;
+            if (!ended)
+                usleep(100'000);
+        }
+        if (!ended) {
+            end_daemon();
+            waitpid(job, &status, 0);
+        }
+
+        EXPECT_TRUE(ended) << "the job waited on the mount";
+        EXPECT_THAT(
+            std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("job.err")),
+            Pair(test.status, ContainsRegex(test.err)));
+        Undo();
+        fs::remove_all(folder / "real");
+        fs::remove_all(folder / "place");
+    }
+}
+
 // The save takes the file system's calls at their word, through a FUSE view whose writes fail as
 // some daemons' do: a write that only its close reports as failed, and a write cut short by a
 // signal, which is made again. What fails leaves the dump as it was and nothing beside it.

@@ -191,10 +191,15 @@ private:
 };
 
 // The image is never another job's unfinished file, whatever name reaches it: neither its new
-// file, nor the empty file that holds a name for it. What another program locks is named so.
+// file, locked or not (a lock taken through another view of the folder is not seen), nor the
+// empty file that holds a name for it. What another program locks is named so, also a lock of
+// the kind that a job takes only on its new file.
 TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
 {
+    const std::string unfinished = ".nandsite-00000000000000aa.new";
     fs::create_symlink("image.bin", folder / "current.bin");
+    fs::create_symlink(unfinished, folder / "next.bin");
+    WriteFile(unfinished, IMAGE_BYTES);
     WriteFile("d.nand", BlockOf('x'));
     const struct {
         const char* name;
@@ -202,10 +207,17 @@ TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
         std::string job;
         const char* refusal;
     } CASES[] = {
-        {"another job's new file, as the image",
+        {"another job's new file, by a link, as the image",
+         [&] { return std::make_shared<WrittenByAnotherJob>(folder / unfinished); },
+         "image = 'next.bin'\n" + SKIP + "[socket.1]\n",
+         "job.toml:1: image: cannot read .*next.bin: a file that another job is writing\n"},
+        {"a new file whose lock is not seen, as the image", [] { return nullptr; },
+         "image = '" + unfinished + "'\n" + SKIP + "[socket.1]\n",
+         "job.toml:1: image: cannot read .*aa.new: a file that another job is writing\n"},
+        {"a file that another program locks as a job locks its new file, as the image",
          [&] { return std::make_shared<WrittenByAnotherJob>(folder / "image.bin"); },
          "image = 'current.bin'\n" + SKIP + "[socket.1]\n",
-         "job.toml:1: image: cannot read .*current.bin: a file that another job is writing\n"},
+         "job.toml:1: image: cannot read .*current.bin: held by another program\n"},
         {"the empty file by which another job holds a name that did not exist, as the image",
          [&] { return std::make_shared<site::OutputFile>(folder / "back.bin"); },
          "image = 'back.bin'\n" + SKIP + "[socket.1]\n",
@@ -347,8 +359,9 @@ TEST_F(JobFiles, AKilledJobLeavesNothingThatStandsInTheWayOfTheNext)
     EXPECT_THAT(Run("image = 'back.bin'\nblocks = [[0, 3]]\n" + SKIP + "[socket.1]\n"),
                 FieldsAre(0, "socket 1: pass\n",
                           HasSubstr("nandsite: note: the image " + (folder / "back.bin").string() +
-                                    " is empty, as a job that was killed leaves a file that it "
-                                    "had not yet read into; its pages are programmed blank\n")));
+                                    " is empty, as a job that was killed, or one that another "
+                                    "view of its folder hides, leaves a file that it has not "
+                                    "yet read into; its pages are programmed blank\n")));
 }
 
 // Where the job may write a file, it holds it through a descriptor open for writing, which a file
@@ -363,6 +376,16 @@ TEST_F(JobFiles, AJobHoldsAFileThatItMayWriteThroughAWriter)
     EXPECT_NE(fcntl(reader, F_SETLEASE, F_RDLCK), 0);
     EXPECT_EQ(errno, EAGAIN);
     close(reader);
+}
+
+// An empty dump that a job reads is still held by it: the test for another job's hold is not
+// made through the job's own.
+TEST_F(JobFiles, AnEmptyDumpStaysHeldOnceItIsRead)
+{
+    WriteFile("d.nand", "");
+    const site::OutputFile held(folder / "d.nand");
+    EXPECT_EQ(held.Contents().Size(), 0u);
+    EXPECT_THROW(site::OutputFile(folder / "d.nand"), site::JobError);
 }
 
 // The folder's limit of a name is 255 bytes; a path is opened from its folder, so the system's
