@@ -79,6 +79,10 @@ private:
 TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
 {
     const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
+    // Where the kernel cannot open a name without entering a mount on it (as under an emulator
+    // that lacks openat2), no leftover is touched.
+    const site::Descriptor probe(site::OpenWithinMount(AT_FDCWD, ".", O_PATH | O_CLOEXEC));
+    const bool leftovers_go = probe.IsOpen() || errno != ENOSYS;
     const struct {
         const char* name;
         std::function<void(const fs::path& place)> lay;
@@ -87,10 +91,10 @@ TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
         std::vector<std::string> files_after; // in the case's folder
     } CASES[] = {
         {"what a job that was killed while saving left",
-         [&](const fs::path& place) { std::ofstream(place / LEFTOVER) << BlockOf('x'); },
-         "d.nand",
+         [&](const fs::path& place) { std::ofstream(place / LEFTOVER) << BlockOf('x'); }, "d.nand",
          "",
-         {"d.nand"}},
+         leftovers_go ? std::vector<std::string>{"d.nand"}
+                      : std::vector<std::string>{LEFTOVER, "d.nand"}},
         {"a FIFO and a folder named like a new file",
          [&](const fs::path& place) {
              mkfifo((place / LEFTOVER).c_str(), 0600);
