@@ -119,11 +119,24 @@ protected:
                dump + "'\n";
     }
 
+    // A job renames its new file over the dump while it holds the old one open. A FUSE daemon
+    // keeps such a file as .fuse_hidden* until it hears of the close, which the kernel sends on
+    // without waiting for the daemon, so for a while after the job ends the folder may show it.
     std::vector<std::string> FilesIn(const std::string& name) const
     {
+        constexpr int WAITS = 100; // of a twentieth of a second
         std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(folder / name))
-            files.push_back(entry.path().filename());
+        for (int wait = 0; wait < WAITS; ++wait) {
+            files.clear();
+            bool hidden = false;
+            for (const auto& entry : fs::directory_iterator(folder / name)) {
+                files.push_back(entry.path().filename());
+                hidden |= files.back().starts_with(".fuse_hidden");
+            }
+            if (!hidden)
+                break;
+            usleep(50'000);
+        }
         return files;
     }
 
