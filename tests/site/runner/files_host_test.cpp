@@ -734,7 +734,7 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
 // it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
 TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 {
-    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
     if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
         GTEST_SKIP() << "python3-fusepy is missing";
     constexpr int WAITS = 100; // of a tenth of a second
@@ -802,7 +802,7 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 // fails leaves the dump as it was and nothing beside it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
-    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
     if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
         GTEST_SKIP() << "python3-fusepy is missing";
     const struct {
