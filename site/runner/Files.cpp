@@ -1,14 +1,17 @@
 #include "site/runner/Files.h"
 
 #include "site/runner/NewFile.h"
+#include "site/runner/Retried.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
@@ -56,12 +59,44 @@ std::string NameIn(const fs::path& path)
     return name.empty() || name == "." || name == ".." ? "." : name;
 }
 
-// A rename may replace a file in a folder with the sticky bit only for the owner of one of them.
+// Whether an id, as the job's user namespace shows it, stands for one of the machine's. Where its
+// map cannot be read, the job is taken to run where every id is mapped, as outside a container.
+bool Mapped(const char* map, unsigned long id)
+{
+    std::FILE* file = std::fopen(map, "re");
+    if (file == nullptr)
+        return true;
+    unsigned long first = 0;
+    unsigned long outside = 0;
+    unsigned long count = 0;
+    bool mapped = false;
+    while (!mapped && std::fscanf(file, "%lu %lu %lu", &first, &outside, &count) == 3)
+        mapped = id >= first && id - first < count;
+    std::fclose(file);
+    return mapped;
+}
+
+// Whether the job may use a capability on a file, as the kernel lets it: the capability is among
+// those that it holds, which hold in its own user namespace, and there only over a file whose owner
+// and group are mapped in it. Root in a container may have them all and over few files; a root
+// service may lack some.
+bool MayUseOn(int capability, const struct stat& file)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    constexpr int BITS = 32;
+    return syscall(SYS_capget, &header, sets.data()) == 0 &&
+           (sets.at(capability / BITS).effective & (1u << (capability % BITS))) != 0 &&
+           Mapped("/proc/self/uid_map", file.st_uid) && Mapped("/proc/self/gid_map", file.st_gid);
+}
+
+// A rename may replace a file in a folder with the sticky bit only for the owner of one of them, or
+// by the capability to act on any file as its owner.
 bool MayReplace(const struct stat& folder, const struct stat& file)
 {
     const uid_t user = geteuid();
-    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == folder.st_uid ||
-           user == file.st_uid;
+    return (folder.st_mode & S_ISVTX) == 0 || user == folder.st_uid || user == file.st_uid ||
+           MayUseOn(CAP_FOWNER, file);
 }
 
 // Why a file may not be changed, or none. statx tells by a path alone, even of a folder that the
@@ -382,7 +417,7 @@ OutputFile::~OutputFile()
 void OutputFile::RemoveIfMade() const
 {
     if (m_created && !m_committed && IdAt(m_place.folder.Number(), m_place.name) == Id())
-        unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0);
+        Retried([&] { return unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0); });
 }
 
 void OutputFile::CheckReplaceable() const
@@ -466,10 +501,8 @@ void OutputFile::Append(std::span<const uint8_t> bytes)
 {
     const int file = New().Number();
     while (!bytes.empty()) {
-        const ssize_t written =
-            pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(m_size));
-        if (written < 0 && errno == EINTR)
-            continue;
+        const ssize_t written = Retried(
+            [&] { return pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(m_size)); });
         if (written < 0)
             Fail(std::strerror(errno));
         if (written == 0)
@@ -481,7 +514,8 @@ void OutputFile::Append(std::span<const uint8_t> bytes)
 
 void OutputFile::Restart()
 {
-    if (ftruncate(New().Number(), 0) != 0)
+    const int file = New().Number();
+    if (Retried([&] { return ftruncate(file, 0); }) != 0)
         Fail(std::strerror(errno));
     m_size = 0;
 }
@@ -490,9 +524,10 @@ void OutputFile::Commit()
 {
     const int file = New().Number();
     try {
-        KeepOwner(m_file.Number(), file);
+        // While the new file is the job's own, setting its permissions takes no capability.
         KeepPermissions(m_file.Number(), file, m_path);
-        m_new->Replace(m_place.name);
+        KeepOwner(m_file.Number(), file);
+        m_new->Replace(m_place.name, m_file.Number());
     } catch (const JobError&) {
         m_new.reset();
         m_failed = true;

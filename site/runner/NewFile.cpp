@@ -1,5 +1,8 @@
 #include "site/runner/NewFile.h"
 
+#include "site/runner/Retried.h"
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -87,9 +90,9 @@ private:
 // Whether no process of this machine has the file open for writing, by whatever name, view or
 // namespace: the kernel grants a lease to read only then. A job that writes its new file keeps it
 // open for writing until it is renamed, and so does a FUSE daemon for a job that writes through its
-// view. Only the file's owner, or root, may take a lease; for anyone else the answer is no. The
-// lease is given back at once, so a process that opens the file meanwhile waits no longer than
-// that, and the job never waits for it.
+// view. Only the file's owner, or a process with CAP_LEASE, may take a lease; for anyone else the
+// answer is no. The lease is given back at once, so a process that opens the file meanwhile waits
+// no longer than that, and the job never waits for it.
 bool NobodyWrites(int descriptor)
 {
     const LeaseSignalIgnored ignored;
@@ -101,7 +104,7 @@ bool NobodyWrites(int descriptor)
 
 // The link that names a descriptor's file: opening it opens that very file, whatever its name now
 // leads to. Any user may link an unnamed file through it, while a link from the descriptor itself
-// takes a right that only root has.
+// takes a capability (CAP_DAC_READ_SEARCH) that few processes hold.
 std::string LinkOf(int descriptor)
 {
     return "/proc/self/fd/" + std::to_string(descriptor);
@@ -118,13 +121,14 @@ void RemoveLeftover(int folder, const std::string& name)
     struct stat status {};
     if (!found.IsOpen() || fstat(found.Number(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
-    const Descriptor file(
-        open(LinkOf(found.Number()).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor file(Retried([&] {
+        return open(LinkOf(found.Number()).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }));
     if (!file.IsOpen() || IdOf(file.Number()) != IdOf(found.Number()) ||
         !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
         IdAt(folder, name) != IdOf(file.Number()))
         return;
-    unlinkat(folder, name.c_str(), 0);
+    Retried([&] { return unlinkat(folder, name.c_str(), 0); });
 }
 
 // Through a FUSE view the kernel sees only the view's own writers, not a job that writes the same
@@ -137,27 +141,87 @@ bool OnFuse(int folder)
     return fstatfs(folder, &volume) != 0 || volume.f_type == FUSE_SUPER_MAGIC;
 }
 
+// The names in a folder, as its file system lists them; none where it cannot be listed.
+std::optional<std::vector<std::string>> NamesIn(int folder)
+{
+    const int listing =
+        Retried([&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (listing < 0)
+        return std::nullopt;
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listing), closedir);
+    if (!entries) {
+        close(listing);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    // The 64-bit form, as a 32-bit one stops at the first entry whose offset does not fit it.
+    while (const dirent64* entry = readdir64(entries.get()))
+        names.emplace_back(entry->d_name);
+    return names;
+}
+
 // What cannot be listed or removed stays; it stands in no job's way.
 void RemoveLeftovers(int folder)
 {
     if (OnFuse(folder))
         return;
-    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    const std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listing), closedir);
-    if (!entries) {
-        close(listing);
-        return;
+    for (const std::string& name : NamesIn(folder).value_or(std::vector<std::string>())) {
+        if (IsNewFileName(name))
+            RemoveLeftover(folder, name);
     }
-    std::vector<std::string> leftovers;
-    // The 64-bit form, as a 32-bit one stops at the first entry whose offset does not fit it.
-    while (const dirent64* entry = readdir64(entries.get())) {
-        if (IsNewFileName(entry->d_name))
-            leftovers.emplace_back(entry->d_name);
+}
+
+// Links the file of the descriptor into the folder under a name that no job chose before, and
+// answers that name; none where it cannot, with errno. A link that a signal cut short may have
+// been made: the name then names the file.
+std::optional<std::string> LinkUnderNewName(int folder, int file)
+{
+    for (int tries = 0; tries < NEW_NAME_TRIES; ++tries) {
+        const std::string name = UniqueName();
+        const int linked = Retried(
+            [&] {
+                return linkat(AT_FDCWD, LinkOf(file).c_str(), folder, name.c_str(),
+                              AT_SYMLINK_FOLLOW);
+            },
+            [&] { return IdAt(folder, name) == IdOf(file); });
+        if (linked == 0)
+            return name;
+        if (errno != EEXIST)
+            return std::nullopt;
     }
-    for (const std::string& name : leftovers)
-        RemoveLeftover(folder, name);
+    errno = EEXIST;
+    return std::nullopt;
+}
+
+// Whether the old file still bears its name after a rename over it failed. Where a file system
+// keeps an open file that loses its last name until it is closed, a rename over it may first move
+// it aside, and not move it back where the rename then fails: a FUSE daemon on the library's
+// high-level interface hides it as ".fuse_hidden*", an NFS client as ".nfs*". Through a FUSE view
+// the kernel may still show the old name for a while after the failure, so there the daemon's
+// listing of the folder tells.
+bool StillNamed(int folder, int old_file, const std::string& name)
+{
+    if (!OnFuse(folder))
+        return IdAt(folder, name) == IdOf(old_file);
+    const auto names = NamesIn(folder);
+    return names && std::ranges::find(*names, name) != names->end();
+}
+
+// Gives the old file, which the job holds open, its name back where a failed rename took it: links
+// it under a new name and renames that over its own. Answers what the user must be told: nothing
+// where the old file bears its name.
+std::string GiveBack(int folder, int old_file, const std::string& name)
+{
+    if (StillNamed(folder, old_file, name))
+        return "";
+    const auto fresh = LinkUnderNewName(folder, old_file);
+    if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
+                         [&] { return !IdAt(folder, *fresh) && IdAt(folder, name); }) == 0)
+        return "";
+    const std::string reason = std::strerror(errno);
+    if (fresh)
+        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
+    return "; the old file may be lost, as its name could not be given back to it: " + reason;
 }
 
 bool CanLinkUnnamed()
@@ -173,11 +237,12 @@ bool NoUnnamedFiles(int error)
 
 std::optional<std::vector<char>> AccessListOf(int descriptor)
 {
-    const ssize_t size = fgetxattr(descriptor, ACCESS_ACL, nullptr, 0);
+    const ssize_t size = Retried([&] { return fgetxattr(descriptor, ACCESS_ACL, nullptr, 0); });
     if (size < 0)
         return std::nullopt;
     std::vector<char> list(size);
-    if (fgetxattr(descriptor, ACCESS_ACL, list.data(), list.size()) != size)
+    if (Retried([&] { return fgetxattr(descriptor, ACCESS_ACL, list.data(), list.size()); }) !=
+        size)
         return std::nullopt;
     return list;
 }
@@ -191,33 +256,26 @@ std::optional<std::vector<char>> AccessListOf(int descriptor)
 
 // A file system that keeps written data until the file is closed (FUSE, NFS) tells of a write
 // that failed only then: a copy of the descriptor is closed, and its answer taken, while the
-// descriptor itself stays open to hold the file. A close cut short by a signal is made again.
+// descriptor itself stays open to hold the file. A close cut short by a signal has closed the copy
+// all the same, and is made again with another.
 void PutOnDisk(int file, const fs::path& shown)
 {
-    while (fsync(file) != 0) {
-        if (errno != EINTR)
-            CannotWrite(shown, std::strerror(errno));
-    }
-    for (;;) {
+    const auto close_copy = [file] {
         const int copy = dup(file);
-        if (copy < 0)
-            CannotWrite(shown, std::strerror(errno));
-        if (close(copy) == 0)
-            return;
-        if (errno != EINTR)
-            CannotWrite(shown, std::strerror(errno));
-    }
+        return copy < 0 ? copy : close(copy);
+    };
+    if (Retried([file] { return fsync(file); }) != 0 || Retried(close_copy) != 0)
+        CannotWrite(shown, std::strerror(errno));
 }
 
 // A rename is on disk only once its folder is. A folder that the job may not read cannot be opened
 // to be synced; then the whole file system is, through the new file.
 void PutFolderOnDisk(int folder, int file, const fs::path& shown)
 {
-    const Descriptor readable(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int synced = -1;
-    do {
-        synced = readable.IsOpen() ? fsync(readable.Number()) : syncfs(file);
-    } while (synced != 0 && errno == EINTR);
+    const Descriptor readable(
+        Retried([&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    const int synced =
+        Retried([&] { return readable.IsOpen() ? fsync(readable.Number()) : syncfs(file); });
     // A file system that has nothing of a folder to sync says so.
     if (synced != 0 && !(readable.IsOpen() && errno == EINVAL))
         CannotWrite(
@@ -239,7 +297,7 @@ NewFile::NewFile(int folder, fs::path shown) : m_folder(folder), m_shown(std::mo
 NewFile::~NewFile()
 {
     if (!m_name.empty() && IdAt(m_folder, m_name) == IdOf(m_file.Number()))
-        unlinkat(m_folder, m_name.c_str(), 0);
+        Retried([&] { return unlinkat(m_folder, m_name.c_str(), 0); });
 }
 
 // Leaves the descriptor closed where the file system has no unnamed files.
@@ -247,7 +305,8 @@ void NewFile::CreateUnnamed()
 {
     constexpr mode_t OWNER_ONLY = 0600;
 
-    m_file = Descriptor(openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, OWNER_ONLY));
+    m_file = Descriptor(Retried(
+        [&] { return openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, OWNER_ONLY); }));
     if (!m_file.IsOpen()) {
         if (!NoUnnamedFiles(errno))
             CannotWrite(m_shown, std::strerror(errno));
@@ -267,7 +326,7 @@ void NewFile::CreateNamed()
 
     for (int tries = 0; tries < NEW_NAME_TRIES; ++tries) {
         const std::string name = UniqueName();
-        Descriptor file(openat(m_folder, name.c_str(), FLAGS, OWNER_ONLY));
+        Descriptor file(Retried([&] { return openat(m_folder, name.c_str(), FLAGS, OWNER_ONLY); }));
         if (!file.IsOpen()) {
             if (errno == EEXIST)
                 continue;
@@ -276,7 +335,7 @@ void NewFile::CreateNamed()
         const bool ours = IdAt(m_folder, name) == IdOf(file.Number());
         if (!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) {
             if (ours)
-                unlinkat(m_folder, name.c_str(), 0);
+                Retried([&] { return unlinkat(m_folder, name.c_str(), 0); });
             continue;
         }
         if (!ours)
@@ -290,34 +349,34 @@ void NewFile::CreateNamed()
 
 void NewFile::Link()
 {
-    for (int tries = 0; tries < NEW_NAME_TRIES; ++tries) {
-        const std::string name = UniqueName();
-        if (linkat(AT_FDCWD, LinkOf(m_file.Number()).c_str(), m_folder, name.c_str(),
-                   AT_SYMLINK_FOLLOW) == 0) {
-            m_name = name;
-            return;
-        }
-        if (errno != EEXIST)
-            CannotWrite(m_shown, std::strerror(errno));
-    }
-    CannotWrite(m_shown, "no free name for its new file");
+    const auto name = LinkUnderNewName(m_folder, m_file.Number());
+    if (!name)
+        CannotWrite(m_shown,
+                    errno == EEXIST ? "no free name for its new file" : std::strerror(errno));
+    m_name = *name;
 }
 
-void NewFile::Replace(const std::string& name)
+// A rename that a signal cut short may have been made: then the new file bears the name, and its
+// own name is gone.
+void NewFile::Replace(const std::string& name, int old_file)
 {
     PutOnDisk(m_file.Number(), m_shown);
     if (m_name.empty())
         Link();
+    const FileId id = IdOf(m_file.Number());
     // No job removes a file that this one holds and writes; a user may have.
-    if (IdAt(m_folder, m_name) != IdOf(m_file.Number())) {
+    if (IdAt(m_folder, m_name) != id) {
         m_name.clear();
         CannotWrite(m_shown, "its new file was removed while the job ran");
     }
     // Held as the old file was, the new one passes from hand to hand; once it bears the name, it
     // is read as any other file.
     flock(m_file.Number(), LOCK_EX | LOCK_NB);
-    if (renameat(m_folder, m_name.c_str(), m_folder, name.c_str()) != 0)
-        CannotWrite(m_shown, std::strerror(errno));
+    if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
+                [&] { return IdAt(m_folder, m_name) != id && IdAt(m_folder, name) == id; }) != 0) {
+        const std::string reason = std::strerror(errno);
+        CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name)).c_str());
+    }
     m_name.clear();
     Lock(m_file.Number(), F_UNLCK);
     PutFolderOnDisk(m_folder, m_file.Number(), m_shown);
@@ -349,9 +408,11 @@ void KeepOwner(int old_file, int new_file)
 {
     struct stat old_status {};
     struct stat new_status {};
-    if (fstat(old_file, &old_status) == 0 && fstat(new_file, &new_status) == 0 &&
+    if (Retried([&] { return fstat(old_file, &old_status); }) == 0 &&
+        Retried([&] { return fstat(new_file, &new_status); }) == 0 &&
         new_status.st_uid != old_status.st_uid)
-        (void)fchown(new_file, old_status.st_uid, -1); // anyone else makes the file their own
+        // Anyone else makes the file their own.
+        (void)Retried([&] { return fchown(new_file, old_status.st_uid, -1); });
 }
 
 // The group's bits are the list's mask where there is a list, so they tell whether the group or
@@ -362,19 +423,24 @@ void KeepPermissions(int old_file, int new_file, const fs::path& shown)
 {
     struct stat old_status {};
     struct stat new_status {};
-    if (fstat(old_file, &old_status) != 0 || fstat(new_file, &new_status) != 0)
+    if (Retried([&] { return fstat(old_file, &old_status); }) != 0 ||
+        Retried([&] { return fstat(new_file, &new_status); }) != 0)
         CannotWrite(shown, std::strerror(errno));
 
     if (const auto list = AccessListOf(old_file)) {
-        if (fsetxattr(new_file, ACCESS_ACL, list->data(), list->size(), 0) != 0)
+        if (Retried([&] {
+                return fsetxattr(new_file, ACCESS_ACL, list->data(), list->size(), 0);
+            }) != 0)
             CannotKeep(shown, "access list");
-    } else if (fremovexattr(new_file, ACCESS_ACL) != 0 && errno != ENODATA && errno != EOPNOTSUPP) {
+    } else if (Retried([&] { return fremovexattr(new_file, ACCESS_ACL); }) != 0 &&
+               errno != ENODATA && errno != EOPNOTSUPP) {
         CannotKeep(shown, "access list");
     }
-    if (new_status.st_gid != old_status.st_gid && fchown(new_file, -1, old_status.st_gid) != 0 &&
+    if (new_status.st_gid != old_status.st_gid &&
+        Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) != 0 &&
         (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         CannotKeep(shown, "group");
-    if (fchmod(new_file, old_status.st_mode & ACCESSPERMS) != 0)
+    if (Retried([&] { return fchmod(new_file, old_status.st_mode & ACCESSPERMS); }) != 0)
         CannotKeep(shown, "mode");
 }
 

@@ -22,10 +22,11 @@ public:
     int Number() const { return m_file.Number(); }
     bool IsUnnamed() const { return m_name.empty(); }
 
-    // Puts its contents on disk, gives it the name, over what bore it, and then puts the folder on
-    // disk; it holds the file there as a job holds its files until the new file is destroyed.
-    // Throws JobError.
-    void Replace(const std::string& name);
+    // Puts its contents on disk, gives it the name, over the old file that bore it, and then puts
+    // the folder on disk; it holds the file there as a job holds its files until the new file is
+    // destroyed. Throws JobError; where the rename fails, the old file, which the job holds open,
+    // bears its name again, or the error says that it may be lost.
+    void Replace(const std::string& name, int old_file);
 
 private:
     void CreateUnnamed();
@@ -42,7 +43,8 @@ private:
 // or another program holds a lock on it; else none.
 const char* WriterOf(int descriptor);
 
-// Gives the new file the old one's owner, where the job may (as root may).
+// Gives the new file the old one's owner, where the job may: with CAP_CHOWN, over an owner that is
+// mapped in its user namespace. Made last, as the new file is the job's own until then.
 void KeepOwner(int old_file, int new_file);
 
 // Gives the new file the permissions of the old one: its access control list, its group, and its

@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
@@ -56,6 +59,39 @@ std::string AccessListOf(const fs::path& path)
     const ssize_t size = getxattr(path.c_str(), ACCESS_ACL, list.data(), list.size());
     list.resize(std::max<ssize_t>(size, 0));
     return list;
+}
+
+// Takes a capability from the process, for good: from its bounding set too, as a service's unit
+// or a container does.
+bool WithoutCapability(int capability)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+    if (prctl(PR_CAPBSET_DROP, capability) != 0 || syscall(SYS_capget, &header, sets.data()) != 0)
+        return false;
+    const uint32_t bit = 1u << (capability % 32);
+    auto& set = sets.at(capability / 32);
+    set.effective &= ~bit;
+    set.permitted &= ~bit;
+    set.inheritable &= ~bit;
+    return syscall(SYS_capset, &header, sets.data()) == 0;
+}
+
+bool WriteOnce(const char* path, const std::string& text)
+{
+    const int file = open(path, O_WRONLY | O_CLOEXEC);
+    const bool written = file >= 0 && write(file, text.data(), text.size()) == ssize_t(text.size());
+    if (file >= 0)
+        close(file);
+    return written;
+}
+
+// Makes the process user 0 of a user namespace of its own, in which only root's user and group
+// are mapped: it has every capability there, but over no file of another owner.
+bool RootOfAUserNamespace()
+{
+    return unshare(CLONE_NEWUSER) == 0 && WriteOnce("/proc/self/setgroups", "deny") &&
+           WriteOnce("/proc/self/uid_map", "0 0 1") && WriteOnce("/proc/self/gid_map", "0 0 1");
 }
 
 bool Installed(const std::string& program)
@@ -140,6 +176,23 @@ protected:
         return files;
     }
 
+    // Runs the job in a process of its own, made first what `become` makes it; false where it
+    // cannot be, and then the job does not run (status 99).
+    Outcome RunAs(const std::string& job, const std::function<bool()>& become) const
+    {
+        const std::string path = JobPath(job);
+        const int status = InChild([&] {
+            if (!become())
+                return 99;
+            const Outcome outcome = RunWith({"--strict", path});
+            std::ofstream(folder / "out.txt") << outcome.out;
+            std::ofstream(folder / "err.txt") << outcome.err;
+            return outcome.status;
+        });
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("out.txt"),
+                ReadFile("err.txt")};
+    }
+
 private:
     std::vector<std::function<void()>> m_undo;
 };
@@ -210,31 +263,85 @@ TEST_F(HostileFiles, AFolderMadeImmutableWhileTheJobRunsKeepsTheDumpAndNothingBe
 }
 
 // The dump's owner, mode, group and access list stay: nobody may read it, as the list says, and the
-// group may read it, whoever runs the job; root gives the new file back to its owner.
+// group may read it, whoever runs the job; root gives the new file back to its owner, also without
+// the right to change another user's file (CAP_FOWNER), as the new file is given away last.
 TEST_F(HostileFiles, ADumpKeepsItsOwnerModeGroupAndAccessList)
 {
+    const struct {
+        const char* name;
+        std::function<bool()> become;
+    } CASES[] = {
+        {"root", [] { return true; }},
+        {"root without CAP_FOWNER", [] { return WithoutCapability(CAP_FOWNER); }},
+    };
     constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10, OTHER = 0x20;
     const std::string list = AccessList({{USER_OBJ, 6, 0xFFFFFFFF},
                                          {USER, 4, NOBODY},
                                          {GROUP_OBJ, 0, 0xFFFFFFFF},
                                          {MASK, 4, 0xFFFFFFFF},
                                          {OTHER, 0, 0xFFFFFFFF}});
-    WriteFile("d.nand", BlockOf('x'));
-    ASSERT_EQ(chown((folder / "d.nand").c_str(), NOBODY, NOGROUP), 0);
-    if (setxattr((folder / "d.nand").c_str(), ACCESS_ACL, list.data(), list.size(), 0) != 0)
-        GTEST_SKIP() << "the test's folder keeps no access lists";
-    const fs::perms mode = fs::status(folder / "d.nand").permissions();
-    ASSERT_EQ(mode, fs::perms(0640));
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        WriteFile("d.nand", BlockOf('x'));
+        ASSERT_EQ(chown((folder / "d.nand").c_str(), NOBODY, NOGROUP), 0);
+        if (setxattr((folder / "d.nand").c_str(), ACCESS_ACL, list.data(), list.size(), 0) != 0)
+            GTEST_SKIP() << "the test's folder keeps no access lists";
+        const fs::perms mode = fs::status(folder / "d.nand").permissions();
+        ASSERT_EQ(mode, fs::perms(0640));
 
-    EXPECT_THAT(Run(JobOn("d.nand")), FieldsAre(0, "socket 1: pass\n", _));
+        EXPECT_THAT(RunAs(JobOn("d.nand"), test.become), FieldsAre(0, "socket 1: pass\n", _));
 
-    struct stat status {};
-    ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
-    EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
-    EXPECT_EQ(status.st_uid, NOBODY);
-    EXPECT_EQ(status.st_gid, NOGROUP);
-    EXPECT_EQ(AccessListOf(folder / "d.nand"), list);
+        struct stat status {};
+        ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
+        EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(status.st_uid, NOBODY);
+        EXPECT_EQ(status.st_gid, NOGROUP);
+        EXPECT_EQ(AccessListOf(folder / "d.nand"), list);
+        fs::remove(folder / "d.nand");
+    }
+}
+
+// In a folder with the sticky bit only the owner of the folder or of the file may replace the file,
+// or a process with CAP_FOWNER over the file: in its user namespace, where the file's owner and
+// group are mapped. A root job that may not is refused before it runs, the dump as it was.
+TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapability)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> become;
+        bool refused;
+    } CASES[] = {
+        {"root", [] { return true; }, false},
+        {"root without CAP_FOWNER", [] { return WithoutCapability(CAP_FOWNER); }, true},
+        {"user 0 of a user namespace where the owner is not mapped", RootOfAUserNamespace, true},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        // The folder's owner and the file's are one, so the kernel lets others open it to write.
+        fs::create_directory(folder / "place");
+        ASSERT_EQ(chown((folder / "place").c_str(), NOBODY, NOGROUP), 0);
+        fs::permissions(folder / "place", fs::perms(01777));
+        WriteFile("place/d.nand", BlockOf('x'));
+        ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
+        fs::permissions(folder / "place/d.nand", fs::perms(0666));
+
+        const Outcome outcome = RunAs(JobOn("place/d.nand"), test.become);
+
+        if (test.refused) {
+            EXPECT_THAT(outcome, FieldsAre(2, "",
+                                           MatchesRegex("nandsite: .*job.toml:6: socket.1.file: "
+                                                        "cannot write .*place/d.nand: another "
+                                                        "user's file, in a folder where only its "
+                                                        "owner may replace it\n")));
+            EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+        } else {
+            EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+            EXPECT_TRUE(FileHolds("place/d.nand", IMAGE_BYTES));
+        }
+        EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
+        fs::remove_all(folder / "place");
+    }
 }
 
 // A save that fails on a full disk gives its room back before the next file is written, whether it
@@ -627,7 +734,7 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
 // it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
 TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 {
-    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
     if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
         GTEST_SKIP() << "python3-fusepy is missing";
     constexpr int WAITS = 100; // of a tenth of a second
@@ -689,20 +796,25 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 }
 
 // The save takes the file system's calls at their word, through a FUSE view whose writes fail as
-// some daemons' do: a write that only its close reports as failed, and a write cut short by a
-// signal, which is made again. What fails leaves the dump as it was and nothing beside it.
+// some daemons' do: a write that only its close reports as failed, a write cut short by a signal,
+// which is made again, a rename that fails after the daemon hid the dump that the job holds open,
+// and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted. What
+// fails leaves the dump as it was and nothing beside it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
-    const fs::path view_program = fs::path(__FILE__).parent_path() / "failing-view";
+    const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
     if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
         GTEST_SKIP() << "python3-fusepy is missing";
     const struct {
         const char* how;
         int status;
-        const char* failure; // empty where the save passes
+        const char* err; // what the job says, as a regular expression
+        bool saved;
     } CASES[] = {
-        {"close", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n"},
-        {"interrupt", 0, ""},
+        {"close", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
+        {"interrupt", 0, "Skt1", true},
+        {"rename", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
+        {"interrupt-rename", 130, "nandsite: the job was interrupted\n$", true},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.how);
@@ -716,10 +828,8 @@ TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 
         const Outcome outcome = Run(JobOn("view/d.nand"));
 
-        EXPECT_THAT(outcome,
-                    FieldsAre(test.status, "socket 1: pass\n",
-                              ContainsRegex(*test.failure == '\0' ? "Skt1" : test.failure)));
-        EXPECT_TRUE(FileHolds("real/d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        EXPECT_THAT(outcome, FieldsAre(test.status, "socket 1: pass\n", ContainsRegex(test.err)));
+        EXPECT_TRUE(FileHolds("real/d.nand", test.saved ? IMAGE_BYTES : BlockOf('x')));
         EXPECT_THAT(FilesIn("real"), ElementsAre("d.nand"));
         Undo();
         fs::remove_all(folder / "real");
