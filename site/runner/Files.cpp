@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,20 +35,115 @@ constexpr const char* MOUNTED_OVER = "a mount point, which cannot be replaced";
 // A hold is taken again where the name came to name another file while it was taken.
 constexpr int HOLD_TRIES = 100;
 
-// A name in the folder, as OpenWithinMount opens it; where the kernel cannot, as openat does
-// without following a link at the end.
-int OpenHere(int folder, const std::string& name, int flags)
+constexpr const char* MOUNT_UNTOLD =
+    "the kernel cannot tell whether a file system is mounted on it without entering it (it has no "
+    "openat2, and /proc is not mounted)";
+
+// What the system lacked to go on, descriptors or memory: it says nothing of a file.
+bool IsShortage(int error)
 {
-    const int opened = OpenWithinMount(folder, name, flags);
-    return opened >= 0 || errno != ENOSYS ? opened
-                                          : openat(folder, name.c_str(), flags | O_NOFOLLOW);
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+struct Shortage : JobError {
+    Shortage(const std::string& what, int lacked) : JobError(what), error(lacked) {}
+    int error;
+};
+
+// Throws Shortage where the error is one.
+[[noreturn]] void CannotWriteFor(const fs::path& path, int error)
+{
+    if (IsShortage(error))
+        throw Shortage("cannot write " + path.string() + ": " + std::strerror(error), error);
+    CannotWrite(path, std::strerror(error));
+}
+
+// Keeps errno through the close of a descriptor that is no longer wanted.
+int FailWith(Descriptor& file, int error)
+{
+    file = Descriptor();
+    errno = error;
+    return -1;
+}
+
+// The mount that an open descriptor's file lies in, as the kernel tells without asking the file
+// system; -1 with errno where it cannot be read. Nothing is allocated: it serves where memory or
+// descriptors are short.
+long MountOf(int descriptor)
+{
+    constexpr std::string_view KEY = "\nmnt_id:";
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", descriptor);
+    Descriptor info(open(path, O_RDONLY | O_CLOEXEC));
+    if (!info.IsOpen())
+        return -1;
+    char text[512];
+    ssize_t length = 0;
+    do {
+        length = read(info.Number(), text, sizeof text - 1);
+    } while (length < 0 && errno == EINTR);
+    if (length < 0)
+        return -1;
+    const std::string_view shown(text, length);
+    const size_t key = shown.find(KEY);
+    if (key == std::string_view::npos) {
+        errno = ENOSYS;
+        return -1;
+    }
+    text[length] = '\0';
+    return std::strtol(text + key + KEY.size(), nullptr, 10);
+}
+
+// Without openat2: a name opened with O_PATH and O_NOFOLLOW crosses into a file system mounted on
+// it but asks it nothing, not even for the file's attributes, so its mount can be read before
+// anything else is done with it. What the caller opens is then that very file, reopened through
+// /proc, so that nothing mounted meanwhile is entered.
+int OpenFindingMounts(int folder, const std::string& name, int flags)
+{
+    Descriptor found(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!found.IsOpen())
+        return -1;
+    const long here = MountOf(folder);
+    const long there = here < 0 ? -1 : MountOf(found.Number());
+    if (there < 0)
+        return FailWith(found, IsShortage(errno) ? errno : ENOSYS);
+    if (here != there)
+        return FailWith(found, EXDEV);
+    if ((flags & (O_PATH | O_NOFOLLOW)) == (O_PATH | O_NOFOLLOW))
+        return found.Release();
+    // Through /proc a link at the end is not followed but refused with ELOOP, as O_NOFOLLOW asks.
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", found.Number());
+    const int opened = open(path, flags & ~O_NOFOLLOW);
+    return opened >= 0 ? opened : FailWith(found, errno);
+}
+
+// Without a descriptor: statx, told not to ask the file system for fresh attributes, and the mount
+// that it finds, compared with the folder's. Where it cannot tell, the shortage that made it
+// needed.
+NameAt IdWithoutDescriptor(int folder, const std::string& name, int shortage)
+{
+    constexpr int FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+    constexpr unsigned TOLD = STATX_INO | STATX_MNT_ID;
+    struct statx here {};
+    struct statx there {};
+    if (statx(folder, "", AT_EMPTY_PATH | FLAGS, STATX_MNT_ID, &here) != 0 ||
+        (here.stx_mask & STATX_MNT_ID) == 0)
+        return {std::nullopt, shortage};
+    if (statx(folder, name.c_str(), FLAGS, TOLD, &there) != 0)
+        return {std::nullopt, errno == ENOENT ? ENOENT : shortage};
+    if ((there.stx_mask & TOLD) != TOLD)
+        return {std::nullopt, shortage};
+    if (there.stx_mnt_id != here.stx_mnt_id)
+        return {std::nullopt, EXDEV};
+    return {FileId{makedev(there.stx_dev_major, there.stx_dev_minor), there.stx_ino}};
 }
 
 Descriptor OpenFolder(int from, const fs::path& folder, const fs::path& shown)
 {
     Descriptor opened(openat(from, folder.empty() ? "." : folder.c_str(), FOLDER_FLAGS));
     if (!opened.IsOpen())
-        CannotWrite(shown, std::strerror(errno));
+        CannotWriteFor(shown, errno);
     return opened;
 }
 
@@ -182,12 +278,13 @@ bool IsMountPoint(int descriptor)
 // Only a regular file is opened: opening a device may act on it.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
-    Descriptor file(OpenHere(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor file(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode))
         return file;
     for (const int access : {O_RDWR, O_RDONLY, O_WRONLY}) {
-        file = Descriptor(OpenHere(folder, name, (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
+        file = Descriptor(
+            OpenWithinMount(folder, name, (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
         // A file that is running, or leased to its owner, may still be opened to read.
         if (file.IsOpen() || (errno != EACCES && errno != EPERM && errno != EROFS &&
                               errno != ETXTBSY && errno != EWOULDBLOCK))
@@ -238,7 +335,9 @@ int OpenWithinMount(int folder, const std::string& name, int flags)
     struct open_how how {};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
-    return static_cast<int>(syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+    const int opened =
+        static_cast<int>(syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+    return opened >= 0 || errno != ENOSYS ? opened : OpenFindingMounts(folder, name, flags);
 }
 
 FileId IdOf(int descriptor)
@@ -248,13 +347,15 @@ FileId IdOf(int descriptor)
     return {status.st_dev, status.st_ino};
 }
 
-std::optional<FileId> IdAt(int folder, const std::string& name)
+NameAt IdAt(int folder, const std::string& name) noexcept
 {
-    const Descriptor file(OpenHere(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor file(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!file.IsOpen() || fstat(file.Number(), &status) != 0)
-        return std::nullopt;
-    return FileId{status.st_dev, status.st_ino};
+    if (file.IsOpen() && fstat(file.Number(), &status) == 0)
+        return {FileId{status.st_dev, status.st_ino}};
+    const int error = errno;
+    return IsShortage(error) ? IdWithoutDescriptor(folder, name, error)
+                             : NameAt{std::nullopt, error};
 }
 
 // The folders on the way are the kernel's to resolve; a link at the end is followed here, so that
@@ -267,17 +368,19 @@ Place Locate(const fs::path& path, Dangling dangling)
     Place place{OpenFolder(AT_FDCWD, path.parent_path(), path), NameIn(path)};
     for (int links = 0; links <= MAX_LINKS; ++links) {
         const Descriptor link(
-            OpenHere(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            OpenWithinMount(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
         if (!link.IsOpen() || fstat(link.Number(), &status) != 0) {
             if (errno == EXDEV && dangling == Dangling::REFUSED)
                 CannotWrite(path, MOUNTED_OVER);
             if (errno == EXDEV)
                 return place;
+            if (errno == ENOSYS)
+                CannotWrite(path, MOUNT_UNTOLD);
             if (errno == ENOENT && links > 0 && dangling == Dangling::REFUSED)
                 CannotWrite(path, "a link to a file that does not exist");
             if (errno != ENOENT)
-                CannotWrite(path, std::strerror(errno));
+                CannotWriteFor(path, errno);
             return place;
         }
         if (!S_ISLNK(status.st_mode))
@@ -285,14 +388,14 @@ Place Locate(const fs::path& path, Dangling dangling)
 
         struct stat folder {};
         if (fstat(place.folder.Number(), &folder) != 0)
-            CannotWrite(path, std::strerror(errno));
+            CannotWriteFor(path, errno);
         if (!MayFollow(folder, status))
             CannotWrite(path, "another user's link in a shared folder, which the kernel follows "
                               "only for its owner");
         std::string target(PATH_MAX, '\0');
         const ssize_t length = readlinkat(link.Number(), "", target.data(), target.size());
         if (length < 0)
-            CannotWrite(path, std::strerror(errno));
+            CannotWriteFor(path, errno);
         target.resize(length);
         const fs::path next(target);
         place.folder = OpenFolder(place.folder.Number(), next.parent_path(), path);
@@ -303,14 +406,25 @@ Place Locate(const fs::path& path, Dangling dangling)
 
 std::optional<PlaceId> IdentifyPlace(const fs::path& path)
 {
+    const auto short_of = [&path](int error) {
+        return JobError("cannot tell which file " + path.string() + " is: " + std::strerror(error));
+    };
+    std::optional<Place> place;
     try {
-        const Place place = Locate(path, Dangling::WHERE_IT_LEADS);
-        if (const auto file = IdAt(place.folder.Number(), place.name))
-            return PlaceId{*file, ""};
-        return PlaceId{IdOf(place.folder.Number()), place.name};
+        place.emplace(Locate(path, Dangling::WHERE_IT_LEADS));
+    } catch (const Shortage& shortage) {
+        throw short_of(shortage.error);
     } catch (const JobError&) {
         return std::nullopt;
     }
+    const NameAt named = IdAt(place->folder.Number(), place->name);
+    if (named.file)
+        return PlaceId{*named.file, ""};
+    if (IsShortage(named.error))
+        throw short_of(named.error);
+    if (named.error != ENOENT && named.error != EXDEV)
+        return std::nullopt;
+    return PlaceId{IdOf(place->folder.Number()), place->name};
 }
 
 // What another job holds is complete, but where it is empty: it may only hold a name that did not
@@ -391,7 +505,14 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
             // Then the file is left to whichever job saves last.
             m_unheld = std::strerror(errno);
         }
-        if (IdAt(folder, m_place.name) != IdOf(m_file.Number()))
+        // A shortage of descriptors here is no sign of another file.
+        const FileId held = IdOf(m_file.Number());
+        const NameAt named = IdAt(folder, m_place.name);
+        if (!(named == held) && !named.NamesOtherThan(held)) {
+            RemoveIfMade();
+            CannotWrite(m_path, std::strerror(named.error));
+        }
+        if (!(named == held))
             m_file = Descriptor();
     }
     if (!m_file.IsOpen())

@@ -3,6 +3,7 @@
 
 #include "site/firmware/Image.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ public:
 
     int Number() const { return m_number; }
     bool IsOpen() const { return m_number >= 0; }
+    // Hands the descriptor on, no longer closed here.
+    int Release() { return std::exchange(m_number, -1); }
 
 private:
     int m_number;
@@ -49,13 +52,36 @@ struct FileId {
 // Opens a name of the folder, but not a file system mounted on it, which is refused with EXDEV
 // before the kernel asks that file system anything: a mount that another user made there may be
 // served by a daemon that never answers. A link at the end is not followed: with O_PATH and
-// O_NOFOLLOW the link itself is opened, else it is refused with ELOOP. Where the kernel cannot
-// open so, -1 with ENOSYS.
+// O_NOFOLLOW the link itself is opened, else it is refused with ELOOP. Where the kernel lacks
+// openat2 (before 5.6, under an emulator, behind a filter), the mount of what the name leads to is
+// read from /proc and compared with the folder's; where /proc cannot be read either, nothing is
+// opened: -1 with ENOSYS. O_CREAT is not for it.
 int OpenWithinMount(int folder, const std::string& name, int flags);
 
 FileId IdOf(int descriptor);
-// Empty where the name names no file, or another file than that.
-std::optional<FileId> IdAt(int folder, const std::string& name);
+
+// What a name of a folder names, found as OpenWithinMount finds it.
+struct NameAt {
+    std::optional<FileId> file;
+    // Where there is no file: ENOENT where nothing bears the name, EXDEV where a file system is
+    // mounted on it; any other error kept the job from finding out, and says nothing of the file.
+    int error = 0;
+
+    // True only where the name certainly names that file: `!=` is true also where the job could
+    // not find out.
+    bool operator==(const FileId& id) const { return file == id; }
+    // True only where the name certainly names another file than that, or none.
+    bool NamesOtherThan(const FileId& id) const
+    {
+        return file ? *file != id : error == ENOENT || error == EXDEV;
+    }
+};
+
+// Never throws, so that a destructor may ask. Where the job has no descriptor to spare, the name is
+// looked at without one, as statx does when told not to ask the file system for fresh answers
+// (which FUSE and network file systems then do not ask their daemon or server for); only where
+// that cannot tell either is the answer a shortage (EMFILE, ENFILE, ENOMEM).
+NameAt IdAt(int folder, const std::string& name) noexcept;
 
 // Where a path leads as the kernel resolves it: its folder, opened, and the name there, with a
 // link at its end followed to the file that it leads to, where the kernel would follow it for the
@@ -74,7 +100,8 @@ Place Locate(const std::filesystem::path& path, Dangling dangling = Dangling::RE
 // What a path names, as the kernel resolves it: the file, or where a file of that name would be,
 // also where a link leads that leads nowhere yet, since another use of the job may make that
 // file; a name with a file system mounted on it is the folder and the name. Empty where it cannot
-// be resolved; opening it then says why.
+// be resolved; opening it then says why. Throws JobError where the job lacked descriptors or
+// memory to find out, which says nothing of the path.
 using PlaceId = std::pair<FileId, std::string>; // the file and no name, or the folder and the name
 std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
 

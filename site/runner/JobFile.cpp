@@ -201,7 +201,12 @@ private:
     fs::path Named(const Value& value)
     {
         const fs::path path = value.Path();
-        const std::optional<PlaceId> place = IdentifyPlace(path);
+        std::optional<PlaceId> place;
+        try {
+            place = IdentifyPlace(path);
+        } catch (const JobError& error) {
+            value.Reject(error.what());
+        }
         for (const Use& other : m_users) {
             if (other.path == path || (place && other.place == place))
                 value.Reject(path.string() + " is already in use as " + other.user);

@@ -4,6 +4,8 @@
 
 #include "site/runner/Runner.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,11 @@
 
 #include <gmock/gmock.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +56,34 @@ private:
     std::string m_cue;
     std::function<void()> m_act;
 };
+
+// Makes the kernel answer openat2 with ENOSYS for this process and those that it starts, as a
+// kernel before 5.6 does, or a container's filter that does not know the call. False where no
+// filter can be installed, as under an emulator, which lacks openat2 itself.
+inline bool WithoutOpenat2()
+{
+#if defined(__x86_64__)
+    constexpr uint32_t ARCHITECTURE = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t ARCHITECTURE = AUDIT_ARCH_AARCH64;
+#elif defined(__powerpc__) && !defined(__powerpc64__)
+    constexpr uint32_t ARCHITECTURE = AUDIT_ARCH_PPC;
+#else
+    return false;
+#endif
+    // A call's number means openat2 only for the architecture that it was made for.
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ARCHITECTURE, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{sizeof program / sizeof program[0], program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
 
 class RunnerTest : public testing::Test {
 protected:
@@ -136,6 +171,33 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         return status;
+    }
+
+    // Whether a process of this test can be kept from openat2, without keeping this one from it.
+    static bool CanHideOpenat2()
+    {
+        const int status = InChild([] { return WithoutOpenat2() ? 0 : 1; });
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Runs the job in a process of its own, where openat2 answers ENOSYS; CanHideOpenat2 tells
+    // whether it can.
+    Outcome RunWithoutOpenat2(const std::string& job) const
+    {
+        const std::string path = JobPath(job);
+        const int status = InChild([&] {
+            if (!WithoutOpenat2())
+                return 99;
+            const Outcome outcome = RunWith({"--strict", path});
+            std::ofstream(folder / "child.out") << outcome.out;
+            std::ofstream(folder / "child.err") << outcome.err;
+            return outcome.status;
+        });
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("child.out"),
+                        ReadFile("child.err")};
+        std::filesystem::remove(folder / "child.out");
+        std::filesystem::remove(folder / "child.err");
+        return outcome;
     }
 
     // A user who belongs to no group of root's.

@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -730,26 +731,37 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
 
 // Another user's FUSE mount whose daemon never answers, on a name that the job would open: on that
 // of a new file that a killed job left, or on the dump's. The job never enters it, and so ends at
-// once: it saves beside what it leaves alone, or refuses a dump that it could not replace. Should
-// it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
+// once: it saves beside what it leaves alone, or refuses a dump that it could not replace. So it
+// does where the kernel answers openat2 with ENOSYS, as under a filter of a container. Should it
+// wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
 TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 {
     const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
     if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
         GTEST_SKIP() << "python3-fusepy is missing";
     constexpr int WAITS = 100; // of a tenth of a second
+    const char* const LEFTOVER = ".nandsite-00000000000000cc.new";
+    const char* const REFUSED =
+        "socket.1.file: cannot write .*place/d.nand: a mount point, which cannot be replaced\n";
     const struct {
         const char* name;
         const char* mounted_on; // in "place"
+        bool without_openat2;
         int status;
         const char* err; // what the job says, as a regular expression
     } CASES[] = {
-        {"on a new file's name", ".nandsite-00000000000000cc.new", 0, "Skt1"},
-        {"on the dump", "d.nand", 2,
-         "socket.1.file: cannot write .*place/d.nand: a mount point, which cannot be replaced\n"},
+        {"on a new file's name", LEFTOVER, false, 0, "Skt1"},
+        {"on a new file's name, without openat2", LEFTOVER, true, 0, "Skt1"},
+        {"on the dump", "d.nand", false, 2, REFUSED},
+        {"on the dump, without openat2", "d.nand", true, 2, REFUSED},
     };
+    const bool can_hide_openat2 = CanHideOpenat2();
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
+        if (test.without_openat2 && !can_hide_openat2) {
+            std::cout << "skipped: " << test.name << ": no filter can hide openat2 here\n";
+            continue;
+        }
         fs::create_directories(folder / "real");
         fs::create_directories(folder / "place" / test.mounted_on);
         const fs::path mount_point = folder / "place" / test.mounted_on;
@@ -769,6 +781,8 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 
         const pid_t job = fork();
         if (job == 0) {
+            if (test.without_openat2 && !WithoutOpenat2())
+                _exit(99);
             const Outcome outcome = Run(JobOn("place/d.nand"));
             std::ofstream(folder / "job.err") << outcome.err;
             _exit(outcome.status);
@@ -792,6 +806,65 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         Undo();
         fs::remove_all(folder / "real");
         fs::remove_all(folder / "place");
+    }
+}
+
+// Fewer descriptors than a job needs, at each limit from the least with which the program starts
+// to the first with which the job passes: the job ends with status 2, naming the shortage, and
+// each dump holds what it held before, a missing one missing, or, where its save came before the
+// shortage, the whole result. A shortage is never taken for another file or none.
+TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade)
+{
+    constexpr rlim_t MOST = 64;
+    const std::string job = JobPath(JobOn("d.nand") + "[socket.2]\nfile = 'e.nand'\n");
+    const auto run = [&](rlim_t limit, const char* argument) {
+        const int status = InChild([&] {
+            const int err =
+                open((folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            dup2(err, STDERR_FILENO);
+            dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+            const rlimit fewer{limit, limit};
+            if (setrlimit(RLIMIT_NOFILE, &fewer) != 0)
+                return 98;
+            execl(NANDSITE, "nandsite", "--strict", argument, nullptr);
+            return 99;
+        });
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const bool dumps_exist : {false, true}) {
+        SCOPED_TRACE(dumps_exist ? "over dumps" : "where there were no dumps");
+        const auto as_before_or_saved = [&](const char* dump) {
+            const std::string held = ReadFile(dump);
+            if (held == IMAGE_BYTES)
+                return true;
+            return dumps_exist ? held == BlockOf('x') : !fs::exists(folder / dump);
+        };
+        int refused = 0;
+        rlim_t limit = 3;
+        for (; limit <= MOST; ++limit) {
+            for (const char* dump : {"d.nand", "e.nand"}) {
+                fs::remove(folder / dump);
+                if (dumps_exist)
+                    WriteFile(dump, BlockOf('x'));
+            }
+            if (run(limit, "--version") != 0)
+                continue;
+            const int status = run(limit, job.c_str());
+            if (status == 0)
+                break;
+            SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
+            ++refused;
+            EXPECT_THAT(std::make_pair(status, ReadFile("err.txt")),
+                        Pair(2, HasSubstr(": Too many open files\n")));
+            EXPECT_TRUE(as_before_or_saved("d.nand"));
+            EXPECT_TRUE(as_before_or_saved("e.nand"));
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_THAT(entry.path().filename().string(), Not(StartsWith(".nandsite-")));
+        }
+        EXPECT_LE(limit, MOST) << "the job never passed";
+        EXPECT_GT(refused, 0) << "no limit was too low for the job";
+        EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        EXPECT_TRUE(FileHolds("e.nand", IMAGE_BYTES));
     }
 }
 

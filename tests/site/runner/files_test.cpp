@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace testing;
@@ -75,14 +76,11 @@ private:
 
 // Each case lays something at or beside the dump d.nand of a fresh folder, which the job names as
 // `dump`. None may stall the job or leave a file that the job made; what cannot be saved ends it
-// before it starts, and what a killed job left beside a dump goes with the next job there.
+// before it starts, and what a killed job left beside a dump goes with the next job there. All
+// alike where the kernel has openat2 and where it answers ENOSYS (under an emulator, it has none).
 TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
 {
     const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
-    // Where the kernel cannot open a name without entering a mount on it (as under an emulator
-    // that lacks openat2), no leftover is touched.
-    const site::Descriptor probe(site::OpenWithinMount(AT_FDCWD, ".", O_PATH | O_CLOEXEC));
-    const bool leftovers_go = probe.IsOpen() || errno != ENOSYS;
     const struct {
         const char* name;
         std::function<void(const fs::path& place)> lay;
@@ -91,10 +89,10 @@ TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
         std::vector<std::string> files_after; // in the case's folder
     } CASES[] = {
         {"what a job that was killed while saving left",
-         [&](const fs::path& place) { std::ofstream(place / LEFTOVER) << BlockOf('x'); }, "d.nand",
+         [&](const fs::path& place) { std::ofstream(place / LEFTOVER) << BlockOf('x'); },
+         "d.nand",
          "",
-         leftovers_go ? std::vector<std::string>{"d.nand"}
-                      : std::vector<std::string>{LEFTOVER, "d.nand"}},
+         {"d.nand"}},
         {"a FIFO and a folder named like a new file",
          [&](const fs::path& place) {
              mkfifo((place / LEFTOVER).c_str(), 0600);
@@ -134,28 +132,63 @@ TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
          "a file that another job is writing\n",
          {LEFTOVER}},
     };
-    for (int index = 0; const auto& test : CASES) {
-        SCOPED_TRACE(test.name);
-        const fs::path place = folder / ("case" + std::to_string(index++));
-        fs::create_directory(place);
-        test.lay(place);
-        std::optional<WrittenByAnotherJob> writer;
-        if (test.dump == LEFTOVER)
-            writer.emplace(place / LEFTOVER);
+    const bool can_hide_openat2 = CanHideOpenat2();
+    if (!can_hide_openat2)
+        std::cout << "skipped: the cases without openat2: no filter can hide it here\n";
+    for (const bool without_openat2 : {false, true}) {
+        for (int index = 0; const auto& test : CASES) {
+            if (without_openat2 && !can_hide_openat2)
+                break;
+            SCOPED_TRACE(std::string(test.name) + (without_openat2 ? ", without openat2" : ""));
+            const std::string prefix = without_openat2 ? "bare" : "";
+            const fs::path place = folder / (prefix + "case" + std::to_string(index++));
+            fs::create_directory(place);
+            test.lay(place);
+            std::optional<WrittenByAnotherJob> writer;
+            if (test.dump == LEFTOVER)
+                writer.emplace(place / LEFTOVER);
 
-        const Outcome outcome = Run(JobOn((place.filename() / test.dump).string()));
+            const std::string job = JobOn((place.filename() / test.dump).string());
+            const Outcome outcome = without_openat2 ? RunWithoutOpenat2(job) : Run(job);
 
-        if (*test.refusal == '\0') {
-            EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
-            EXPECT_TRUE(FileHolds(place.filename() / "d.nand", IMAGE_BYTES));
-        } else {
-            EXPECT_THAT(outcome, FieldsAre(2, "", ContainsRegex(test.refusal)));
+            if (*test.refusal == '\0') {
+                EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+                EXPECT_TRUE(FileHolds(place.filename() / "d.nand", IMAGE_BYTES));
+            } else {
+                EXPECT_THAT(outcome, FieldsAre(2, "", ContainsRegex(test.refusal)));
+            }
+            std::vector<std::string> files;
+            for (const auto& entry : fs::directory_iterator(place))
+                files.push_back(entry.path().filename());
+            EXPECT_THAT(files, UnorderedElementsAreArray(test.files_after));
         }
-        std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(place))
-            files.push_back(entry.path().filename());
-        EXPECT_THAT(files, UnorderedElementsAreArray(test.files_after));
     }
+}
+
+// With no descriptor to spare, a name is still told for what it is: the file that it names, or
+// none. The shortage is never taken for either.
+TEST_F(JobFiles, ANameIsToldWithoutADescriptorToSpare)
+{
+    WriteFile("d.nand", BlockOf('x'));
+    const int status = InChild([&] {
+        const site::Descriptor place(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat file {};
+        if (stat((folder / "d.nand").c_str(), &file) != 0)
+            return 10;
+        // The kernel gives the lowest free descriptor, so none is left below this limit.
+        const int free = dup(STDIN_FILENO);
+        close(free);
+        const rlimit none{static_cast<rlim_t>(free), static_cast<rlim_t>(free)};
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0 || dup(STDIN_FILENO) >= 0 || errno != EMFILE)
+            return 11;
+        const site::NameAt missing = site::IdAt(place.Number(), "none.nand");
+        return (site::IdAt(place.Number(), "d.nand") == site::FileId{file.st_dev, file.st_ino}
+                    ? 0
+                    : 1) |
+               (!missing.file && missing.error == ENOENT ? 0 : 2);
+    });
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file untold, 2: the missing name untold";
 }
 
 // A program that is not a job, holding a lock (lockf) on a file from a process of its own, as
