@@ -136,7 +136,8 @@ NameAt IdWithoutDescriptor(int folder, const std::string& name, int shortage)
         return {std::nullopt, shortage};
     if (there.stx_mnt_id != here.stx_mnt_id)
         return {std::nullopt, EXDEV};
-    return {FileId{makedev(there.stx_dev_major, there.stx_dev_minor), there.stx_ino}};
+    return {FileId{makedev(there.stx_dev_major, there.stx_dev_minor),
+                   static_cast<ino_t>(there.stx_ino)}};
 }
 
 Descriptor OpenFolder(int from, const fs::path& folder, const fs::path& shown)

@@ -332,7 +332,12 @@ void NewFile::CreateNamed()
                 continue;
             CannotWrite(m_shown, std::strerror(errno));
         }
-        const bool ours = IdAt(m_folder, name) == IdOf(file.Number());
+        const FileId made = IdOf(file.Number());
+        const NameAt named = IdAt(m_folder, name);
+        // Where the job cannot tell, the file made stays, for a later job to take for a leftover.
+        if (!(named == made) && !named.NamesOtherThan(made))
+            CannotWrite(m_shown, std::strerror(named.error));
+        const bool ours = named == made;
         if (!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) {
             if (ours)
                 Retried([&] { return unlinkat(m_folder, name.c_str(), 0); });
