@@ -506,15 +506,16 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
             // Then the file is left to whichever job saves last.
             m_unheld = std::strerror(errno);
         }
-        // A shortage of descriptors here is no sign of another file.
         const FileId held = IdOf(m_file.Number());
         const NameAt named = IdAt(folder, m_place.name);
-        if (!(named == held) && !named.NamesOtherThan(held)) {
+        if (named == held)
+            break;
+        // A shortage of descriptors is no sign of another file.
+        if (!named.NamesOtherThan(held)) {
             RemoveIfMade();
             CannotWrite(m_path, std::strerror(named.error));
         }
-        if (!(named == held))
-            m_file = Descriptor();
+        m_file = Descriptor();
     }
     if (!m_file.IsOpen())
         CannotWrite(m_path, "it was replaced as often as it was held");
