@@ -481,6 +481,9 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
     // with "Operation not permitted"; its attributes say why.
     if (const char* reason = Unreplaceable(folder))
         CannotWrite(m_path, (std::string("its folder is ") + reason).c_str());
+    // Where no mount can be told apart, nor can a file made here from what is mounted over it.
+    if (!Descriptor(OpenWithinMount(folder, ".", O_PATH | O_NOFOLLOW | O_CLOEXEC)).IsOpen())
+        CannotWrite(m_path, errno == ENOSYS ? MOUNT_UNTOLD : std::strerror(errno));
     const char* name = m_place.name.c_str();
     for (int tries = 0; tries < HOLD_TRIES && !m_file.IsOpen(); ++tries) {
         m_created = false;

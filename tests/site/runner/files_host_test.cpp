@@ -732,8 +732,9 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
 // Another user's FUSE mount whose daemon never answers, on a name that the job would open: on that
 // of a new file that a killed job left, or on the dump's. The job never enters it, and so ends at
 // once: it saves beside what it leaves alone, or refuses a dump that it could not replace. So it
-// does where the kernel answers openat2 with ENOSYS, as under a filter of a container. Should it
-// wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
+// does where the kernel answers openat2 with ENOSYS, as under a filter of a container; where /proc
+// is not mounted either, it cannot tell a mount from a file, and refuses the dump as such. Should
+// it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
 TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 {
     const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
@@ -747,13 +748,18 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         const char* name;
         const char* mounted_on; // in "place"
         bool without_openat2;
+        bool without_proc;
         int status;
         const char* err; // what the job says, as a regular expression
     } CASES[] = {
-        {"on a new file's name", LEFTOVER, false, 0, "Skt1"},
-        {"on a new file's name, without openat2", LEFTOVER, true, 0, "Skt1"},
-        {"on the dump", "d.nand", false, 2, REFUSED},
-        {"on the dump, without openat2", "d.nand", true, 2, REFUSED},
+        {"on a new file's name", LEFTOVER, false, false, 0, "Skt1"},
+        {"on a new file's name, without openat2", LEFTOVER, true, false, 0, "Skt1"},
+        {"on the dump", "d.nand", false, false, 2, REFUSED},
+        {"on the dump, without openat2", "d.nand", true, false, 2, REFUSED},
+        {"on the dump, without openat2 or /proc", "d.nand", true, true, 2,
+         "socket.1.file: cannot write .*place/d.nand: the kernel cannot tell whether a file "
+         "system is mounted on it without entering it \\(it has no openat2, and /proc is not "
+         "mounted\\)\n"},
     };
     const bool can_hide_openat2 = CanHideOpenat2();
     for (const auto& test : CASES) {
@@ -781,6 +787,9 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 
         const pid_t job = fork();
         if (job == 0) {
+            if (test.without_proc &&
+                (unshare(CLONE_NEWNS) != 0 || mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0))
+                _exit(98);
             if (test.without_openat2 && !WithoutOpenat2())
                 _exit(99);
             const Outcome outcome = Run(JobOn("place/d.nand"));
