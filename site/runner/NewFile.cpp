@@ -216,7 +216,11 @@ std::string GiveBack(int folder, int old_file, const std::string& name)
         return "";
     const auto fresh = LinkUnderNewName(folder, old_file);
     if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
-                         [&] { return !IdAt(folder, *fresh) && IdAt(folder, name); }) == 0)
+                         [&] {
+                             const FileId id = IdOf(old_file);
+                             return IdAt(folder, *fresh).NamesOtherThan(id) &&
+                                    IdAt(folder, name) == id;
+                         }) == 0)
         return "";
     const std::string reason = std::strerror(errno);
     if (fresh)
@@ -370,15 +374,20 @@ void NewFile::Replace(const std::string& name, int old_file)
         Link();
     const FileId id = IdOf(m_file.Number());
     // No job removes a file that this one holds and writes; a user may have.
-    if (IdAt(m_folder, m_name) != id) {
+    const NameAt named = IdAt(m_folder, m_name);
+    if (named.NamesOtherThan(id)) {
         m_name.clear();
         CannotWrite(m_shown, "its new file was removed while the job ran");
     }
+    if (!(named == id))
+        CannotWrite(m_shown, std::strerror(named.error));
     // Held as the old file was, the new one passes from hand to hand; once it bears the name, it
     // is read as any other file.
     flock(m_file.Number(), LOCK_EX | LOCK_NB);
     if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
-                [&] { return IdAt(m_folder, m_name) != id && IdAt(m_folder, name) == id; }) != 0) {
+                [&] {
+                    return IdAt(m_folder, m_name).NamesOtherThan(id) && IdAt(m_folder, name) == id;
+                }) != 0) {
         const std::string reason = std::strerror(errno);
         CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name)).c_str());
     }
