@@ -173,31 +173,29 @@ protected:
         return status;
     }
 
-    // Whether a process of this test can be kept from openat2, without keeping this one from it.
+    // Whether a process of this test can be kept from openat2 (by RunAs with WithoutOpenat2),
+    // without keeping this one from it.
     static bool CanHideOpenat2()
     {
         const int status = InChild([] { return WithoutOpenat2() ? 0 : 1; });
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    // Runs the job in a process of its own, where openat2 answers ENOSYS; CanHideOpenat2 tells
-    // whether it can.
-    Outcome RunWithoutOpenat2(const std::string& job) const
+    // Runs the job in a process of its own, made first what `become` makes it; false where it
+    // cannot be, and then the job does not run (status 99).
+    Outcome RunAs(const std::string& job, const std::function<bool()>& become) const
     {
         const std::string path = JobPath(job);
         const int status = InChild([&] {
-            if (!WithoutOpenat2())
+            if (!become())
                 return 99;
             const Outcome outcome = RunWith({"--strict", path});
-            std::ofstream(folder / "child.out") << outcome.out;
-            std::ofstream(folder / "child.err") << outcome.err;
+            std::ofstream(folder / "out.txt") << outcome.out;
+            std::ofstream(folder / "err.txt") << outcome.err;
             return outcome.status;
         });
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("child.out"),
-                        ReadFile("child.err")};
-        std::filesystem::remove(folder / "child.out");
-        std::filesystem::remove(folder / "child.err");
-        return outcome;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("out.txt"),
+                ReadFile("err.txt")};
     }
 
     // A user who belongs to no group of root's.

@@ -177,23 +177,6 @@ protected:
         return files;
     }
 
-    // Runs the job in a process of its own, made first what `become` makes it; false where it
-    // cannot be, and then the job does not run (status 99).
-    Outcome RunAs(const std::string& job, const std::function<bool()>& become) const
-    {
-        const std::string path = JobPath(job);
-        const int status = InChild([&] {
-            if (!become())
-                return 99;
-            const Outcome outcome = RunWith({"--strict", path});
-            std::ofstream(folder / "out.txt") << outcome.out;
-            std::ofstream(folder / "err.txt") << outcome.err;
-            return outcome.status;
-        });
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("out.txt"),
-                ReadFile("err.txt")};
-    }
-
 private:
     std::vector<std::function<void()>> m_undo;
 };

@@ -149,7 +149,7 @@ TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
                 writer.emplace(place / LEFTOVER);
 
             const std::string job = JobOn((place.filename() / test.dump).string());
-            const Outcome outcome = without_openat2 ? RunWithoutOpenat2(job) : Run(job);
+            const Outcome outcome = without_openat2 ? RunAs(job, WithoutOpenat2) : Run(job);
 
             if (*test.refusal == '\0') {
                 EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
