@@ -15,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,6 +29,7 @@ constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // As many links as the kernel follows in one path.
 constexpr int MAX_LINKS = 40;
 constexpr const char* MOUNTED_OVER = "a mount point, which cannot be replaced";
+constexpr const char* A_PROGRAMS = "a file that another program has open for writing";
 // A hold is taken again where the name came to name another file while it was taken.
 constexpr int HOLD_TRIES = 100;
 
@@ -170,6 +172,97 @@ bool HeldByAJob(int descriptor)
     return false;
 }
 
+// Opens for reading the regular file that a descriptor of O_PATH found, through that descriptor,
+// so that what was looked at is what is opened. Only /proc can open it so: without it, nothing is
+// opened, and errno is ENOENT.
+Descriptor Reopen(int found)
+{
+    Descriptor file(open(LinkOf(found).c_str(), READ_FLAGS));
+    if (file.IsOpen() && IdOf(file.Number()) != IdOf(found)) {
+        errno = ENOENT;
+        return Descriptor();
+    }
+    return file;
+}
+
+// A file that the job reads, opened only once it is seen to be a regular one.
+Descriptor OpenRegular(const fs::path& path)
+{
+    const Descriptor found(open(path.c_str(), O_PATH | O_CLOEXEC));
+    struct stat status {};
+    if (!found.IsOpen() || fstat(found.Number(), &status) != 0)
+        CannotRead(path, std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        CannotRead(path, "not a regular file");
+    Descriptor file = Reopen(found.Number());
+    if (!file.IsOpen())
+        CannotRead(path, errno == ENOENT ? "only /proc/self/fd opens a file as it was looked at, "
+                                           "and it is missing"
+                                         : std::strerror(errno));
+    return file;
+}
+
+// What the kernel tells of the other processes that have a file open for writing, through a
+// descriptor that is open only to read it. A job's hold is such a writer, though the job writes
+// a new file and never the held one: where another job holds the file, the kernel does not tell
+// the two apart.
+struct WritersSeen {
+    bool some = false;
+    std::string unseen; // why the kernel cannot tell; empty where it can
+};
+
+WritersSeen SeeWriters(int descriptor)
+{
+    const int refusal = LeaseRefusal(descriptor);
+    if (refusal == EAGAIN && HeldByAJob(descriptor))
+        return {false, "another job holds it, and a hold looks like a writer"};
+    if (refusal == EAGAIN)
+        return {true, ""};
+    if (refusal == EACCES || refusal == EPERM)
+        return {false, "only its owner, or a process with CAP_LEASE, is told"};
+    if (refusal != 0)
+        return {false, std::string("no lease to read it: ") + std::strerror(refusal)};
+    const char* hidden = HiddenWriters(descriptor);
+    return {false, hidden == nullptr ? "" : hidden};
+}
+
+// The writers of the regular file at a name of the folder, with that file, asked before the job
+// holds it through a writer of its own, which the kernel would count. Empty where the name names
+// no regular file.
+std::optional<std::pair<FileId, WritersSeen>> WritersAt(int folder, const std::string& name)
+{
+    const Descriptor found(OpenHere(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!found.IsOpen() || fstat(found.Number(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const FileId id{status.st_dev, status.st_ino};
+    const Descriptor file = Reopen(found.Number());
+    if (!file.IsOpen())
+        return std::pair{id, WritersSeen{false, errno == ENOENT
+                                                    ? "only /proc/self/fd could ask, and it is "
+                                                      "missing"
+                                                    : std::strerror(errno)}};
+    return std::pair{id, SeeWriters(file.Number())};
+}
+
+FileStamp StampFrom(const struct statx& status)
+{
+    return {{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino},
+            status.stx_size,
+            status.stx_mtime.tv_sec,
+            status.stx_mtime.tv_nsec,
+            status.stx_ctime.tv_sec,
+            status.stx_ctime.tv_nsec};
+}
+
+std::optional<FileStamp> StampOf(int descriptor)
+{
+    struct statx status {};
+    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
+        return std::nullopt;
+    return StampFrom(status);
+}
+
 } // namespace
 
 void CannotRead(const fs::path& path, const char* reason)
@@ -281,27 +374,36 @@ std::optional<PlaceId> IdentifyPlace(const fs::path& path)
 // What another job holds is complete, but where it is empty: it may only hold a name that did not
 // exist until the job saves it. The test is made through a descriptor of its own, as a flock
 // through the job's own hold would change that hold.
-FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path)
+FileImage::FileImage(fs::path path, Writers writers) : FileImage(OpenRegular(path), path)
 {
     if (m_size == 0 && HeldByAJob(m_file.Number()))
         CannotRead(m_path, "a file that another job is writing");
+    if (writers == Writers::UNASKED)
+        return;
+    WritersSeen seen = SeeWriters(m_file.Number());
+    if (seen.some)
+        CannotRead(m_path, A_PROGRAMS);
+    m_unseen = std::move(seen.unseen);
 }
 
 FileImage::FileImage(Descriptor file, fs::path shown)
     : m_path(std::move(shown)), m_file(std::move(file))
 {
-    struct stat status {};
-    if (!m_file.IsOpen() || fstat(m_file.Number(), &status) != 0)
+    struct statx status {};
+    if (!m_file.IsOpen() ||
+        statx(m_file.Number(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
         CannotRead(m_path, std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
+    if (!S_ISREG(status.stx_mode))
         CannotRead(m_path, "not a regular file");
     if (const char* writer = WriterOf(m_file.Number()))
         CannotRead(m_path, writer);
-    m_size = status.st_size;
+    m_stamp = StampFrom(status);
+    m_size = m_stamp.size;
 }
 
 void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 {
+    m_read = true;
     while (!out.empty() && offset < m_size) {
         const ssize_t got =
             pread(m_file.Number(), out.data(), std::min<uint64_t>(out.size(), m_size - offset),
@@ -310,12 +412,34 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
             continue;
         if (got < 0)
             CannotRead(m_path, std::strerror(errno));
-        if (got == 0)
+        if (got == 0) {
+            m_shortened = true;
             CannotRead(m_path, "it has become shorter");
+        }
         out = out.subspan(got);
         offset += got;
     }
     std::fill(out.begin(), out.end(), BLANK_BYTE);
+}
+
+// Through the descriptor, a write or a truncation of the file that was read; through the name as
+// the kernel resolves it now, without entering a mount there, another file that took its name.
+void FileImage::CheckUnchanged() const
+{
+    if (!m_read || m_shortened)
+        return;
+    std::optional<FileStamp> named;
+    try {
+        const Place place = Locate(m_path, Dangling::WHERE_IT_LEADS);
+        const Descriptor found(
+            OpenHere(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (found.IsOpen())
+            named = StampOf(found.Number());
+    } catch (const JobError&) {
+        // then it names nothing that can be read
+    }
+    if (StampOf(m_file.Number()) != m_stamp || named != m_stamp)
+        CannotRead(m_path, "it changed while the job ran");
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,
@@ -331,6 +455,8 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
     // with "Operation not permitted"; its attributes say why.
     if (const char* reason = Unreplaceable(folder))
         CannotWrite(m_path, (std::string("its folder is ") + reason).c_str());
+    // Asked before the job holds the file through a writer of its own, which the kernel counts.
+    const auto written = WritersAt(folder, m_place.name);
     const char* name = m_place.name.c_str();
     for (int tries = 0; tries < HOLD_TRIES && !m_file.IsOpen(); ++tries) {
         m_created = false;
@@ -362,6 +488,12 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
     if (!m_file.IsOpen())
         CannotWrite(m_path, "it was replaced as often as it was held");
     m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
+    if (written && written->first == Id()) {
+        m_written = written->second.some;
+        m_unseen = written->second.unseen;
+    } else if (!m_created) {
+        m_unseen = "another file took its name as the job held it";
+    }
 
     try {
         if (const char* reason = Unreplaceable(m_file.Number()))
@@ -408,6 +540,8 @@ FileImage OutputFile::Contents() const
 {
     if (!m_readable)
         CannotRead(m_path, std::strerror(EACCES));
+    if (m_written)
+        CannotRead(m_path, A_PROGRAMS);
     return FileImage(Descriptor(dup(m_file.Number())), m_path);
 }
 

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
@@ -275,9 +276,9 @@ TEST_F(HostileFiles, AFailedSaveGivesBackItsRoomAtOnce)
 }
 
 // Another view of the dump's folder, reached while this job programs. Where the view's holds meet
-// this job's, the other job is refused; where they do not, it runs, and this job's whole result,
-// saved last, replaces the other's. Either way each status is true, and nothing is left beside the
-// dump.
+// this job's, the other job is refused; where they do not, it is refused where the kernel shows it
+// this job's hold as a writer, or else it runs, and this job's whole result, saved last, replaces
+// the other's. Either way each status is true, and nothing is left beside the dump.
 TEST_F(HostileFiles, AJobThroughAnotherViewOfTheFolderNeverTearsTheDump)
 {
     const struct {
@@ -338,9 +339,12 @@ TEST_F(HostileFiles, AJobThroughAnotherViewOfTheFolderNeverTearsTheDump)
             });
 
         EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+        // Where the holds do not meet, a FUSE daemon that holds the dump open for writing for
+        // this job is a writer to the other.
         if (their_status != 0) {
             EXPECT_THAT(std::make_pair(their_status, ReadFile("theirs.err")),
-                        Pair(2, HasSubstr("d.nand is in use by another job\n")));
+                        Pair(2, ContainsRegex("d.nand( is in use by another job|: a file that "
+                                              "another program has open for writing)\n")));
         }
         EXPECT_TRUE(FileHolds(test.ours, IMAGE_BYTES));
         EXPECT_EQ(fs::status(folder / test.ours).permissions(), fs::perms(0640));
@@ -517,6 +521,103 @@ TEST_F(HostileFiles, AJobInASharedFolderOpensWhatTheKernelWouldOpenForItsUser)
         Undo();
         fs::remove_all(folder / "shared");
         fs::remove_all(folder / "private");
+    }
+}
+
+// What the job reads, as a hostile machine lays it. A device named as the image is refused before
+// it is opened: one that no driver serves would answer an open with ENXIO. Without /proc no file
+// can be opened as the one that was looked at, so none is, and the job is refused. A writer of
+// another user's image is seen where the job may take a lease on the file, as root may with
+// CAP_LEASE: the job is refused; where it may not, or where the kernel does not see the writer, as
+// behind a FUSE view, the job runs and says so.
+TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNoted)
+{
+    int writer = -1;
+    const auto write_image = [&](const std::string& name) {
+        return [&, name] {
+            WriteFile(name, IMAGE_BYTES);
+            writer = open((folder / name).c_str(), O_WRONLY | O_CLOEXEC);
+            return writer >= 0 && chown((folder / name).c_str(), NOBODY, NOGROUP) == 0;
+        };
+    };
+    const std::string unseen = "nandsite: note: the kernel cannot tell whether another program is "
+                               "writing the image .*";
+    const struct {
+        const char* name;
+        std::function<bool()> lay; // false where it cannot be laid here
+        const char* image;
+        std::vector<std::string> prefix; // of the command that runs the job
+        int status;
+        std::string err;
+    } CASES[] = {
+        {"a device that no driver serves, as the image",
+         [&] { return mknod((folder / "dev.bin").c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0; },
+         "dev.bin",
+         {},
+         2,
+         "job.toml:1: image: cannot read .*dev.bin: not a regular file\n"},
+        {"another user's image that a program writes, by root",
+         write_image("image.bin"),
+         "image.bin",
+         {},
+         2,
+         "job.toml:1: image: cannot read .*image.bin: a file that another program has open for "
+         "writing\n"},
+        {"another user's image that a program writes, by root without CAP_LEASE",
+         write_image("image.bin"),
+         "image.bin",
+         {"setpriv", "--inh-caps=-lease", "--bounding-set=-lease"},
+         0,
+         unseen + "image.bin: only its owner, or a process with CAP_LEASE, is told\n"},
+        {"no /proc, through which alone a file is opened as it was looked at",
+         [&] {
+             WriteFile("image.bin", IMAGE_BYTES);
+             if (mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                 return false;
+             Later([] { umount2("/proc", MNT_DETACH); });
+             return true;
+         },
+         "image.bin",
+         {},
+         2,
+         "nandsite: cannot read .*job.toml: only /proc/self/fd opens a file as it was looked at, "
+         "and it is missing\n"},
+        {"an image that a program writes behind a FUSE view",
+         [&] { return Installed("bindfs") && MountView() && write_image("real/image.bin")(); },
+         "view/image.bin",
+         {},
+         0,
+         unseen + "view/image.bin: a FUSE volume shows the kernel only the writers that go "
+                  "through it\n"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        if (!test.lay() || (!test.prefix.empty() && !Installed(test.prefix.front()))) {
+            std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
+            continue;
+        }
+        const std::string job = JobPath(JobOn("d.nand", test.image));
+        const int status = InChild([&] {
+            dup2(open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open((folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<const char*> command;
+            for (const std::string& word : test.prefix)
+                command.push_back(word.c_str());
+            for (const char* word : {NANDSITE, "--strict", job.c_str()})
+                command.push_back(word);
+            command.push_back(nullptr);
+            execvp(command.front(), const_cast<char* const*>(command.data()));
+            return 99;
+        });
+
+        EXPECT_THAT(std::make_tuple(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                                    ReadFile("out.txt"), ReadFile("err.txt")),
+                    FieldsAre(test.status, test.status == 0 ? "socket 1: pass\n" : "",
+                              ContainsRegex(test.err)));
+        close(std::exchange(writer, -1));
+        Undo();
+        for (const char* name : {"dev.bin", "image.bin", "d.nand", "real", "view"})
+            fs::remove_all(folder / name);
     }
 }
 
