@@ -32,6 +32,7 @@ constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // As many links as the kernel follows in one path.
 constexpr int MAX_LINKS = 40;
 constexpr const char* MOUNTED_OVER = "a mount point, which cannot be replaced";
+constexpr const char* A_PROGRAMS = "a file that another program has open for writing";
 // A hold is taken again where the name came to name another file while it was taken.
 constexpr int HOLD_TRIES = 100;
 
@@ -273,17 +274,17 @@ bool IsMountPoint(int descriptor)
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-// The hold is taken through a descriptor open for writing where the job may write the file, as a
-// file system that keeps an exclusive hold only for a writer (NFS) needs; else for reading, else
-// for writing only, so that a file that it may replace but not write, or not read, is held too.
-// Only a regular file is opened: opening a device may act on it.
+// The hold is taken through a descriptor open for reading, so that the job is no writer of the
+// file to the kernel, which would then refuse the lease by which another job, or this one, asks
+// whether a program writes it; else for writing only, so that a file that it may replace but not
+// read is held too. Only a regular file is opened: opening a device may act on it.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
     Descriptor file(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode))
         return file;
-    for (const int access : {O_RDWR, O_RDONLY, O_WRONLY}) {
+    for (const int access : {O_RDONLY, O_WRONLY}) {
         file = Descriptor(
             OpenWithinMount(folder, name, (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
         // A file that is running, or leased to its owner, may still be opened to read.
@@ -294,6 +295,23 @@ Descriptor OpenToHold(int folder, const std::string& name)
     return file;
 }
 
+// An exclusive flock on the held file; 0, or why there is none. A file system that keeps an
+// exclusive lock only for a writer (NFS) refuses it to a reader with EBADF: there the file is held
+// through a descriptor open for writing too, where the job may write it, that of the same file.
+int HoldExclusively(Descriptor& file, int folder, const std::string& name)
+{
+    if (flock(file.Number(), LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno != EBADF)
+        return errno;
+    Descriptor writer(
+        OpenWithinMount(folder, name, (READ_FLAGS & ~O_ACCMODE) | O_RDWR | O_NOFOLLOW));
+    if (!writer.IsOpen() || IdOf(writer.Number()) != IdOf(file.Number()))
+        return EBADF;
+    file = std::move(writer);
+    return flock(file.Number(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
 // A job holds each file that it writes by an exclusive flock, which a shared one meets.
 bool HeldByAJob(int descriptor)
 {
@@ -301,6 +319,81 @@ bool HeldByAJob(int descriptor)
         return errno == EWOULDBLOCK;
     flock(descriptor, LOCK_UN);
     return false;
+}
+
+// Opens for reading the regular file that a descriptor of O_PATH found, through that descriptor,
+// so that what was looked at is what is opened. Only /proc can open it so: without it, nothing is
+// opened, and errno is ENOENT.
+Descriptor Reopen(int found)
+{
+    Descriptor file(open(LinkOf(found).c_str(), READ_FLAGS));
+    if (file.IsOpen() && IdOf(file.Number()) != IdOf(found)) {
+        errno = ENOENT;
+        return Descriptor();
+    }
+    return file;
+}
+
+// A file that the job reads, opened only once it is seen to be a regular one.
+Descriptor OpenRegular(const fs::path& path)
+{
+    const Descriptor found(open(path.c_str(), O_PATH | O_CLOEXEC));
+    struct stat status {};
+    if (!found.IsOpen() || fstat(found.Number(), &status) != 0)
+        CannotRead(path, std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        CannotRead(path, "not a regular file");
+    Descriptor file = Reopen(found.Number());
+    if (!file.IsOpen())
+        CannotRead(path, errno == ENOENT ? "only /proc/self/fd opens a file as it was looked at, "
+                                           "and it is missing"
+                                         : std::strerror(errno));
+    return file;
+}
+
+// What the kernel tells of the other processes that have a file open for writing, through a
+// descriptor that is open only to read it. Jobs hold their files through readers, but where a
+// file system keeps an exclusive lock only for a writer: there the kernel cannot tell another
+// job's hold from a writer, but by the hold itself. That is not asked of the job's own hold, as a
+// flock through it would change it; and no other job holds what the job holds.
+struct WritersSeen {
+    bool some = false;
+    std::string unseen; // why the kernel cannot tell; empty where it can
+};
+
+WritersSeen SeeWriters(int descriptor, bool held_by_the_job)
+{
+    if ((fcntl(descriptor, F_GETFL) & O_ACCMODE) != O_RDONLY)
+        return {false, "the job holds it through a writer, as its file system needs"};
+    const int refusal = LeaseRefusal(descriptor);
+    if (refusal == EAGAIN && !held_by_the_job && HeldByAJob(descriptor))
+        return {false, "another job holds it through a writer, as its file system needs"};
+    if (refusal == EAGAIN)
+        return {true, ""};
+    if (refusal == EACCES || refusal == EPERM)
+        return {false, "only its owner, or a process with CAP_LEASE, is told"};
+    if (refusal != 0)
+        return {false, std::string("no lease to read it: ") + std::strerror(refusal)};
+    const char* hidden = HiddenWriters(descriptor);
+    return {false, hidden == nullptr ? "" : hidden};
+}
+
+FileStamp StampFrom(const struct statx& status)
+{
+    return {{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino},
+            status.stx_size,
+            status.stx_mtime.tv_sec,
+            status.stx_mtime.tv_nsec,
+            status.stx_ctime.tv_sec,
+            status.stx_ctime.tv_nsec};
+}
+
+std::optional<FileStamp> StampOf(int descriptor)
+{
+    struct statx status {};
+    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
+        return std::nullopt;
+    return StampFrom(status);
 }
 
 } // namespace
@@ -431,27 +524,40 @@ std::optional<PlaceId> IdentifyPlace(const fs::path& path)
 // What another job holds is complete, but where it is empty: it may only hold a name that did not
 // exist until the job saves it. The test is made through a descriptor of its own, as a flock
 // through the job's own hold would change that hold.
-FileImage::FileImage(fs::path path) : FileImage(Descriptor(open(path.c_str(), READ_FLAGS)), path)
+FileImage::FileImage(fs::path path, Writers writers) : FileImage(OpenRegular(path), path)
 {
     if (m_size == 0 && HeldByAJob(m_file.Number()))
         CannotRead(m_path, "a file that another job is writing");
+    if (writers == Writers::ASKED)
+        AskForWriters(false);
+}
+
+void FileImage::AskForWriters(bool held_by_the_job)
+{
+    WritersSeen seen = SeeWriters(m_file.Number(), held_by_the_job);
+    if (seen.some)
+        CannotRead(m_path, A_PROGRAMS);
+    m_unseen = std::move(seen.unseen);
 }
 
 FileImage::FileImage(Descriptor file, fs::path shown)
     : m_path(std::move(shown)), m_file(std::move(file))
 {
-    struct stat status {};
-    if (!m_file.IsOpen() || fstat(m_file.Number(), &status) != 0)
+    struct statx status {};
+    if (!m_file.IsOpen() ||
+        statx(m_file.Number(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
         CannotRead(m_path, std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
+    if (!S_ISREG(status.stx_mode))
         CannotRead(m_path, "not a regular file");
     if (const char* writer = WriterOf(m_file.Number()))
         CannotRead(m_path, writer);
-    m_size = status.st_size;
+    m_stamp = StampFrom(status);
+    m_size = m_stamp.size;
 }
 
 void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 {
+    m_read = true;
     while (!out.empty() && offset < m_size) {
         const ssize_t got =
             pread(m_file.Number(), out.data(), std::min<uint64_t>(out.size(), m_size - offset),
@@ -460,12 +566,43 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
             continue;
         if (got < 0)
             CannotRead(m_path, std::strerror(errno));
-        if (got == 0)
+        if (got == 0) {
+            m_shortened = true;
             CannotRead(m_path, "it has become shorter");
+        }
         out = out.subspan(got);
         offset += got;
     }
     std::fill(out.begin(), out.end(), BLANK_BYTE);
+}
+
+// Through the descriptor, a write or a truncation of the file that was read; through the name as
+// the kernel resolves it now, without entering a mount there, another file that took its name.
+void FileImage::CheckUnchanged() const
+{
+    if (!m_read || m_shortened)
+        return;
+    std::optional<FileStamp> named;
+    int lacked = 0; // a shortage says nothing of the file, and is never taken for a change
+    try {
+        const Place place = Locate(m_path, Dangling::WHERE_IT_LEADS);
+        const Descriptor found(
+            OpenWithinMount(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (found.IsOpen())
+            named = StampOf(found.Number());
+        else if (IsShortage(errno))
+            lacked = errno;
+    } catch (const Shortage& shortage) {
+        lacked = shortage.error;
+    } catch (const JobError&) {
+        // then it names nothing that can be read
+    }
+    if (lacked != 0)
+        CannotRead(m_path, ("cannot tell whether it changed while the job ran: " +
+                            std::string(std::strerror(lacked)))
+                               .c_str());
+    if (StampOf(m_file.Number()) != m_stamp || named != m_stamp)
+        CannotRead(m_path, "it changed while the job ran");
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,
@@ -473,7 +610,7 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 // folder is known first, so that nothing is made there that could not be removed again.
 OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path))
 {
-    constexpr int CREATE_FLAGS = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr int CREATE_FLAGS = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     constexpr mode_t READ_WRITE_FOR_ALL = 0666; // less the umask, as for any new file
 
     const int folder = m_place.folder.Number();
@@ -501,13 +638,13 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         if (!S_ISREG(status.st_mode))
             CannotWrite(m_path, "not a regular file");
         m_unheld.clear();
-        if (flock(m_file.Number(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) {
+        if (const int refused = HoldExclusively(m_file, folder, m_place.name)) {
+            if (refused == EWOULDBLOCK) {
                 m_created = false; // another job's now
                 throw JobError(m_path.string() + " is in use by another job");
             }
             // Then the file is left to whichever job saves last.
-            m_unheld = std::strerror(errno);
+            m_unheld = std::strerror(refused);
         }
         const FileId held = IdOf(m_file.Number());
         const NameAt named = IdAt(folder, m_place.name);
@@ -569,7 +706,10 @@ FileImage OutputFile::Contents() const
 {
     if (!m_readable)
         CannotRead(m_path, std::strerror(EACCES));
-    return FileImage(Descriptor(dup(m_file.Number())), m_path);
+    FileImage contents(Descriptor(dup(m_file.Number())), m_path);
+    contents.AskForWriters(true);
+    m_unseen = contents.UnseenWriters();
+    return contents;
 }
 
 // A new file that would have a name is made again when it is first written, so that it lies beside

@@ -105,13 +105,31 @@ Place Locate(const std::filesystem::path& path, Dangling dangling = Dangling::RE
 using PlaceId = std::pair<FileId, std::string>; // the file and no name, or the folder and the name
 std::optional<PlaceId> IdentifyPlace(const std::filesystem::path& path);
 
+// What a file held when it was looked at: a write, a truncation or a change of its name's file
+// shows in one of them.
+struct FileStamp {
+    FileId id;
+    uint64_t size = 0;
+    int64_t modified_seconds = 0;
+    uint32_t modified_nanoseconds = 0;
+    int64_t changed_seconds = 0;
+    uint32_t changed_nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // An image or a dump that stays in its file, and so takes no memory.
 class FileImage final : public Image {
 public:
-    // Only a regular file: a FIFO or a device is refused before it can stall the job; and never a
-    // file that another job or program is still writing, nor the empty file by which another job
-    // holds a name that did not exist.
-    explicit FileImage(std::filesystem::path path);
+    // Whether the kernel is asked for the processes that have the file open for writing, as it is
+    // for what the job programs.
+    enum class Writers { ASKED, UNASKED };
+
+    // Only a regular file, and only one that was looked at before it was opened: opening a FIFO
+    // releases its writer, and opening a device may act on it. Never a file that another job or
+    // program is still writing, nor the empty file by which another job holds a name that did not
+    // exist; where the writers are asked for, never a file that another process of the machine has
+    // open for writing, as far as the kernel can tell.
+    explicit FileImage(std::filesystem::path path, Writers writers = Writers::ASKED);
     // The file of an open descriptor, which it takes: one that the job holds itself, such as its
     // dump, whose hold stays as it is.
     FileImage(Descriptor file, std::filesystem::path shown);
@@ -119,10 +137,27 @@ public:
     uint64_t Size() const override { return m_size; }
     void Read(uint64_t offset, std::span<uint8_t> out) const override;
 
+    // Refuses a file that another process of the machine has open for writing, as far as the
+    // kernel can tell, and keeps why it cannot where it cannot. Of a file that the job holds
+    // itself, the hold is not asked whether another job holds it.
+    void AskForWriters(bool held_by_the_job);
+    // Why the kernel could not tell whether another process writes the file; empty where it could,
+    // or where it was not asked.
+    const std::string& UnseenWriters() const { return m_unseen; }
+
+    // Throws JobError where what was read of the file may not be what it holds now: its size or
+    // times changed, or its name names another file. Not where it was not read, or where a read
+    // found it shorter, which said so.
+    void CheckUnchanged() const;
+
 private:
     std::filesystem::path m_path;
     Descriptor m_file;
     uint64_t m_size = 0;
+    FileStamp m_stamp;
+    std::string m_unseen;
+    mutable bool m_read = false;
+    mutable bool m_shortened = false;
 };
 
 class NewFile;
@@ -151,9 +186,13 @@ public:
     // is held.
     const std::string& Unheld() const { return m_unheld; }
 
-    // What the file holds before the job, when it was there.
+    // What the file holds before the job, when it was there: refused where another program has it
+    // open for writing.
     bool Exists() const { return !m_created; }
     FileImage Contents() const;
+    // Why the kernel could not tell, when the contents were taken, whether another program writes
+    // the file; empty where it could, or where they were not taken.
+    const std::string& UnseenWriters() const { return m_unseen; }
 
     // Makes the file that becomes the new one, in the folder where it will be saved, with the
     // permissions that it will keep: the last check that it can be saved, made before the job's
@@ -191,6 +230,7 @@ private:
     bool m_committed = false;
     bool m_failed = false;
     std::string m_unheld;
+    mutable std::string m_unseen;
     std::unique_ptr<NewFile> m_new;
     uint64_t m_size = 0;
 };

@@ -226,7 +226,7 @@ private:
 
 toml::table Parse(const fs::path& path)
 {
-    const FileImage file(path);
+    const FileImage file(path, FileImage::Writers::UNASKED);
     if (file.Size() > MAX_JOB_FILE_BYTES)
         throw JobError(path.string() + ": too large for a job file");
     std::string text(file.Size(), '\0');

@@ -35,6 +35,18 @@ constexpr int NEW_NAME_TRIES = 100;
 
 constexpr const char* ACCESS_ACL = "system.posix_acl_access";
 
+// What statfs calls a FUSE volume, and network volumes, whose files other machines may write.
+constexpr uint32_t FUSE_SUPER_MAGIC = 0x65735546;
+constexpr uint32_t NETWORK_VOLUMES[] = {
+    0x6969,     // NFS
+    0x517B,     // SMB
+    0xFF534D42, // CIFS
+    0xFE534D42, // SMB2
+    0x01021997, // 9P
+    0x00C36400, // Ceph
+    0x6B414653, // AFS
+};
+
 std::string UniqueName()
 {
     static std::mt19937_64 random(std::random_device{}());
@@ -70,7 +82,7 @@ bool HeldByAnother(int error)
 
 // While a lease is held, the kernel tells its holder by SIGIO that another process opens the file
 // to write it, and SIGIO ends a process that does not ignore it; so any user who may open a
-// leftover could end the job. It is ignored for as long as the job holds a lease.
+// leftover, or an image, could end the job. It is ignored for as long as the job holds a lease.
 class LeaseSignalIgnored {
 public:
     LeaseSignalIgnored()
@@ -87,27 +99,10 @@ private:
     struct sigaction m_previous {};
 };
 
-// Whether no process of this machine has the file open for writing, by whatever name, view or
-// namespace: the kernel grants a lease to read only then. A job that writes its new file keeps it
-// open for writing until it is renamed, and so does a FUSE daemon for a job that writes through its
-// view. Only the file's owner, or a process with CAP_LEASE, may take a lease; for anyone else the
-// answer is no. The lease is given back at once, so a process that opens the file meanwhile waits
-// no longer than that, and the job never waits for it.
+// Whether no process of this machine has the file open for writing.
 bool NobodyWrites(int descriptor)
 {
-    const LeaseSignalIgnored ignored;
-    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
-        return false;
-    fcntl(descriptor, F_SETLEASE, F_UNLCK);
-    return true;
-}
-
-// The link that names a descriptor's file: opening it opens that very file, whatever its name now
-// leads to. Any user may link an unnamed file through it, while a link from the descriptor itself
-// takes a capability (CAP_DAC_READ_SEARCH) that few processes hold.
-std::string LinkOf(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
+    return LeaseRefusal(descriptor) == 0;
 }
 
 // A job that was killed leaves the named file that it was writing; no living job holds it. Its
@@ -135,8 +130,6 @@ void RemoveLeftover(int folder, const std::string& name)
 // file in the folder behind it, so nothing there is taken for a leftover.
 bool OnFuse(int folder)
 {
-    constexpr decltype(statfs::f_type) FUSE_SUPER_MAGIC = 0x65735546;
-
     struct statfs volume {};
     return fstatfs(folder, &volume) != 0 || volume.f_type == FUSE_SUPER_MAGIC;
 }
@@ -394,6 +387,36 @@ void NewFile::Replace(const std::string& name, int old_file)
     m_name.clear();
     Lock(m_file.Number(), F_UNLCK);
     PutFolderOnDisk(m_folder, m_file.Number(), m_shown);
+}
+
+std::string LinkOf(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+int LeaseRefusal(int descriptor)
+{
+    const LeaseSignalIgnored ignored;
+    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
+        return errno;
+    fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    return 0;
+}
+
+// The kernel's word on a network volume covers this machine's processes alone, unless the server
+// backs the lease, which the job cannot tell; a FUSE daemon may serve other views than the
+// kernel's, or another machine, and the folder behind a view has writers of its own.
+const char* HiddenWriters(int descriptor)
+{
+    struct statfs volume {};
+    if (fstatfs(descriptor, &volume) != 0)
+        return "its volume does not say what it is";
+    const auto type = static_cast<uint32_t>(volume.f_type);
+    if (type == FUSE_SUPER_MAGIC)
+        return "a FUSE volume shows the kernel only the writers that go through it";
+    if (std::ranges::find(NETWORK_VOLUMES, type) != std::end(NETWORK_VOLUMES))
+        return "a network volume shows the kernel only this machine's writers";
+    return nullptr;
 }
 
 // A file of that name is only ever the new file of a job, whole only once the job has renamed

@@ -43,6 +43,26 @@ private:
 // or another program holds a lock on it; else none.
 const char* WriterOf(int descriptor);
 
+// The link that names a descriptor's file: opening it opens that very file, whatever its name now
+// leads to, also a file that a descriptor of O_PATH found. Any user may link an unnamed file
+// through it, while a link from the descriptor itself takes a capability (CAP_DAC_READ_SEARCH) that
+// few processes hold.
+std::string LinkOf(int descriptor);
+
+// 0 where no process of this machine has the file open for writing, by whatever name, view or
+// namespace, as the kernel tells by the lease to read that it grants only then; else why it grants
+// none: EAGAIN for such a process, EACCES where the job's user does not own the file and the job
+// lacks CAP_LEASE, another error where the file system gives no leases. The descriptor must be
+// open only to read. A job that writes its new file keeps it open for writing until it is renamed,
+// and so does a FUSE daemon for a job that writes through its view. The lease is given back at
+// once, so a process that opens the file meanwhile waits no longer than that, and the job never
+// waits for it.
+int LeaseRefusal(int descriptor);
+
+// Why the kernel may not see every writer of the file, though it grants the lease: the file lies
+// on a FUSE or a network volume. None where it sees them all.
+const char* HiddenWriters(int descriptor);
+
 // Gives the new file the old one's owner, where the job may: with CAP_CHOWN, over an owner that is
 // mapped in its user namespace. Made last, as the new file is the job's own until then.
 void KeepOwner(int old_file, int new_file);

@@ -68,7 +68,7 @@ public:
         firmware.stop_button = SignalGuard::Interrupted;
         firmware.on_event = [&log](std::string_view entry) { log.Line(entry); };
         if (!m_job.image.empty())
-            firmware.image = std::make_shared<FileImage>(m_job.image);
+            firmware.image = m_image = std::make_shared<FileImage>(m_job.image);
         for (const auto& [number, socket] : m_job.sockets)
             InsertPart(SocketIndex(number), socket);
     }
@@ -82,6 +82,8 @@ public:
             m_log.Line(ToString(*result.error));
         NoteNearNames(result);
         NoteUnusedSettings(result);
+        if (m_image)
+            Attempt([&] { m_image->CheckUnchanged(); });
         SaveFiles();
         m_log.Progress("");
 
@@ -133,7 +135,8 @@ private:
     }
 
     // An empty image may be a read that a killed job did not finish, or one that another job holds
-    // through a view of the folder whose holds this job does not see.
+    // through a view of the folder whose holds this job does not see. What the job reads is whole
+    // only as far as the kernel can tell.
     void NoteFiles()
     {
         for (const auto& [path, file] : m_files) {
@@ -141,7 +144,18 @@ private:
                 Complain(m_log, "note: " + path.string() +
                                     " is not held against other jobs: " + file.Unheld());
         }
-        if (!m_job.image.empty() && m_site.firmware.image->Size() == 0)
+        const auto note_unseen = [this](const std::string& what, const std::string& why) {
+            if (!why.empty())
+                Complain(m_log, "note: the kernel cannot tell whether another program is writing " +
+                                    what + ": " + why);
+        };
+        if (m_image)
+            note_unseen("the image " + m_job.image.string(), m_image->UnseenWriters());
+        for (const auto& [number, socket] : m_job.sockets) {
+            if (!socket.file.empty() && m_files.at(socket.file).Exists())
+                note_unseen(socket.file.string(), m_files.at(socket.file).UnseenWriters());
+        }
+        if (m_image && m_image->Size() == 0)
             Complain(m_log, "note: the image " + m_job.image.string() +
                                 " is empty, as a job that was killed, or one that another view "
                                 "of its folder hides, leaves a file that it has not yet read "
@@ -281,6 +295,7 @@ private:
     std::map<std::filesystem::path, OutputFile> m_files; // by the job's path; the last to go
     Log& m_log;
     Site m_site;
+    std::shared_ptr<const FileImage> m_image; // what the sockets are programmed with, if any
     const bool m_strict;
     std::set<std::string, std::less<>> m_asked; // settings that the module asked for
     std::vector<Misuse> m_misuses;

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 
@@ -611,6 +612,103 @@ TEST_F(HostileFiles, AJobInASharedFolderOpensWhatTheKernelWouldOpenForItsUser)
     }
 }
 
+// What the job reads, as a hostile machine lays it. A device named as the image is refused before
+// it is opened: one that no driver serves would answer an open with ENXIO. Without /proc no file
+// can be opened as the one that was looked at, so none is, and the job is refused. A writer of
+// another user's image is seen where the job may take a lease on the file, as root may with
+// CAP_LEASE: the job is refused; where it may not, or where the kernel does not see the writer, as
+// behind a FUSE view, the job runs and says so.
+TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNoted)
+{
+    int writer = -1;
+    const auto write_image = [&](const std::string& name) {
+        return [&, name] {
+            WriteFile(name, IMAGE_BYTES);
+            writer = open((folder / name).c_str(), O_WRONLY | O_CLOEXEC);
+            return writer >= 0 && chown((folder / name).c_str(), NOBODY, NOGROUP) == 0;
+        };
+    };
+    const std::string unseen = "nandsite: note: the kernel cannot tell whether another program is "
+                               "writing the image .*";
+    const struct {
+        const char* name;
+        std::function<bool()> lay; // false where it cannot be laid here
+        const char* image;
+        std::vector<std::string> prefix; // of the command that runs the job
+        int status;
+        std::string err;
+    } CASES[] = {
+        {"a device that no driver serves, as the image",
+         [&] { return mknod((folder / "dev.bin").c_str(), S_IFCHR | 0600, makedev(0, 0)) == 0; },
+         "dev.bin",
+         {},
+         2,
+         "job.toml:1: image: cannot read .*dev.bin: not a regular file\n"},
+        {"another user's image that a program writes, by root",
+         write_image("image.bin"),
+         "image.bin",
+         {},
+         2,
+         "job.toml:1: image: cannot read .*image.bin: a file that another program has open for "
+         "writing\n"},
+        {"another user's image that a program writes, by root without CAP_LEASE",
+         write_image("image.bin"),
+         "image.bin",
+         {"setpriv", "--inh-caps=-lease", "--bounding-set=-lease"},
+         0,
+         unseen + "image.bin: only its owner, or a process with CAP_LEASE, is told\n"},
+        {"no /proc, through which alone a file is opened as it was looked at",
+         [&] {
+             WriteFile("image.bin", IMAGE_BYTES);
+             if (mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                 return false;
+             Later([] { umount2("/proc", MNT_DETACH); });
+             return true;
+         },
+         "image.bin",
+         {},
+         2,
+         "nandsite: cannot read .*job.toml: only /proc/self/fd opens a file as it was looked at, "
+         "and it is missing\n"},
+        {"an image that a program writes behind a FUSE view",
+         [&] { return Installed("bindfs") && MountView() && write_image("real/image.bin")(); },
+         "view/image.bin",
+         {},
+         0,
+         unseen + "view/image.bin: a FUSE volume shows the kernel only the writers that go "
+                  "through it\n"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        if (!test.lay() || (!test.prefix.empty() && !Installed(test.prefix.front()))) {
+            std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
+            continue;
+        }
+        const std::string job = JobPath(JobOn("d.nand", test.image));
+        const int status = InChild([&] {
+            dup2(open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open((folder / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<const char*> command;
+            for (const std::string& word : test.prefix)
+                command.push_back(word.c_str());
+            for (const char* word : {NANDSITE, "--strict", job.c_str()})
+                command.push_back(word);
+            command.push_back(nullptr);
+            execvp(command.front(), const_cast<char* const*>(command.data()));
+            return 99;
+        });
+
+        EXPECT_THAT(std::make_tuple(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                                    ReadFile("out.txt"), ReadFile("err.txt")),
+                    FieldsAre(test.status, test.status == 0 ? "socket 1: pass\n" : "",
+                              ContainsRegex(test.err)));
+        close(std::exchange(writer, -1));
+        Undo();
+        for (const char* name : {"dev.bin", "image.bin", "d.nand", "real", "view"})
+            fs::remove_all(folder / name);
+    }
+}
+
 // A job that exits 0 has its results on disk: a file system shut down right after it, without
 // writing out its log, keeps each dump that the job saved, and not the one before.
 TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
@@ -739,10 +837,10 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         {"on a new file's name, without openat2", LEFTOVER, true, false, 0, "Skt1"},
         {"on the dump", "d.nand", false, false, 2, REFUSED},
         {"on the dump, without openat2", "d.nand", true, false, 2, REFUSED},
+        // Without /proc no file is opened as it was looked at, the job file first.
         {"on the dump, without openat2 or /proc", "d.nand", true, true, 2,
-         "socket.1.file: cannot write .*place/d.nand: the kernel cannot tell whether a file "
-         "system is mounted on it without entering it \\(it has no openat2, and /proc is not "
-         "mounted\\)\n"},
+         "cannot read .*job.toml: only /proc/self/fd opens a file as it was looked at, and it is "
+         "missing\n"},
     };
     const bool can_hide_openat2 = CanHideOpenat2();
     for (const auto& test : CASES) {

@@ -5,10 +5,12 @@
 #include "tests/site/runner/RunnerTest.h"
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <set>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -191,32 +193,33 @@ TEST_F(JobFiles, ANameIsToldWithoutADescriptorToSpare)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file untold, 2: the missing name untold";
 }
 
-// A program that is not a job, holding a lock (lockf) on a file from a process of its own, as
-// locks of this kind go with the process.
-class LockedByAnotherProgram {
+// A program that is not a job, holding a file open for writing from a process of its own: one that
+// locks it (lockf, as locks of this kind go with the process), or one that takes no lock, as `cp`
+// or a build writes a file.
+class WrittenByAnotherProgram {
 public:
-    explicit LockedByAnotherProgram(const fs::path& path)
+    WrittenByAnotherProgram(const fs::path& path, bool locks)
     {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
         EXPECT_EQ(pipe(m_release), 0);
         m_child = fork();
         if (m_child == 0) {
-            const int file = open(path.c_str(), O_RDWR | O_CLOEXEC);
-            char done = lockf(file, F_LOCK, 0) == 0 ? 1 : 0;
+            const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            char done = file >= 0 && (!locks || lockf(file, F_LOCK, 0) == 0) ? 1 : 0;
             (void)!write(ready[1], &done, 1);
             close(m_release[1]);
             (void)!read(m_release[0], &done, 1);
             _exit(0);
         }
-        char locked = 0;
-        EXPECT_EQ(read(ready[0], &locked, 1), 1);
-        EXPECT_EQ(locked, 1);
+        char opened = 0;
+        EXPECT_EQ(read(ready[0], &opened, 1), 1);
+        EXPECT_EQ(opened, 1);
         close(ready[0]);
         close(ready[1]);
         close(m_release[0]);
     }
-    ~LockedByAnotherProgram()
+    ~WrittenByAnotherProgram()
     {
         close(m_release[1]);
         waitpid(m_child, nullptr, 0);
@@ -230,7 +233,8 @@ private:
 // The image is never another job's unfinished file, whatever name reaches it: neither its new
 // file, locked or not (a lock taken through another view of the folder is not seen), nor the
 // empty file that holds a name for it. What another program locks is named so, also a lock of
-// the kind that a job takes only on its new file.
+// the kind that a job takes only on its new file; and so is an image or a dump that another
+// program has open for writing, though it takes no lock.
 TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
 {
     const std::string unfinished = ".nandsite-00000000000000aa.new";
@@ -260,13 +264,23 @@ TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
          "image = 'back.bin'\n" + SKIP + "[socket.1]\n",
          "job.toml:1: image: cannot read .*back.bin: a file that another job is writing\n"},
         {"a file that another program locks, as the image",
-         [&] { return std::make_shared<LockedByAnotherProgram>(folder / "image.bin"); },
+         [&] { return std::make_shared<WrittenByAnotherProgram>(folder / "image.bin", true); },
          "image = 'current.bin'\n" + SKIP + "[socket.1]\n",
          "job.toml:1: image: cannot read .*current.bin: held by another program\n"},
         {"a file that another program locks, as the dump",
-         [&] { return std::make_shared<LockedByAnotherProgram>(folder / "d.nand"); },
+         [&] { return std::make_shared<WrittenByAnotherProgram>(folder / "d.nand", true); },
          JobOn("d.nand"),
          "job.toml:6: socket.1.file: cannot write .*d.nand: held by another program\n"},
+        {"a file that another program writes without a lock, as the image",
+         [&] { return std::make_shared<WrittenByAnotherProgram>(folder / "image.bin", false); },
+         JobOn("d.nand"),
+         "job.toml:1: image: cannot read .*image.bin: a file that another program has open for "
+         "writing\n"},
+        {"a file that another program writes without a lock, as the dump",
+         [&] { return std::make_shared<WrittenByAnotherProgram>(folder / "d.nand", false); },
+         JobOn("d.nand"),
+         "job.toml:6: socket.1.file: cannot read .*d.nand: a file that another program has open "
+         "for writing\n"},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
@@ -275,6 +289,50 @@ TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
         EXPECT_THAT(Run(test.job),
                     FieldsAre(2, "", MatchesRegex("nandsite: .*" + std::string(test.refusal))));
         EXPECT_TRUE(FileHolds("d.nand", BlockOf('x')));
+    }
+}
+
+// A FIFO named as the image or as the job file is refused without being opened: a writer that
+// waits for a reader in open() is not released, and loses nothing.
+TEST_F(JobFiles, AFifoThatTheJobWouldReadIsRefusedWithoutReleasingItsWriter)
+{
+    const struct {
+        const char* fifo;
+        std::function<std::string()> job_file; // the path of the job file to run
+        const char* refusal;
+    } CASES[] = {
+        {"fifo.bin",
+         [&] { return JobPath("image = 'fifo.bin'\n" + SKIP + "[socket.1]\nfile = 'd.nand'\n"); },
+         "job.toml:1: image: cannot read .*fifo.bin: not a regular file\n"},
+        {"fifo.toml", [&] { return folder / "fifo.toml"; },
+         "cannot read .*fifo.toml: not a regular file\n"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.fifo);
+        const fs::path fifo = folder / test.fifo;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        int released[2];
+        ASSERT_EQ(pipe(released), 0);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            close(released[0]);
+            const int file = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            (void)!write(released[1], "r", 1);
+            close(file);
+            _exit(0);
+        }
+        close(released[1]);
+
+        EXPECT_THAT(RunWith({"--strict", test.job_file()}),
+                    FieldsAre(2, "", MatchesRegex("nandsite: .*" + std::string(test.refusal))));
+        pollfd told = {released[0], POLLIN, 0};
+        EXPECT_EQ(poll(&told, 1, 300), 0) << "the writer was released";
+
+        close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        waitpid(writer, nullptr, 0);
+        close(released[0]);
+        fs::remove(fifo);
+        EXPECT_THAT(Files(), ElementsAre(Key("image.bin")));
     }
 }
 
@@ -401,18 +459,22 @@ TEST_F(JobFiles, AKilledJobLeavesNothingThatStandsInTheWayOfTheNext)
                                     "yet read into; its pages are programmed blank\n")));
 }
 
-// Where the job may write a file, it holds it through a descriptor open for writing, which a file
-// system that keeps an exclusive hold only for a writer (NFS) needs: the kernel then grants no
-// lease to read it.
-TEST_F(JobFiles, AJobHoldsAFileThatItMayWriteThroughAWriter)
+// A job holds a file through a descriptor open only for reading where it may read it, so that its
+// hold is no writer to the kernel: a lease to read it, by which a job asks whether a program writes
+// it, is still granted.
+TEST_F(JobFiles, AJobsHoldIsNoWriterOfTheFile)
 {
-    WriteFile("d.nand", BlockOf('x'));
-    const site::OutputFile held(folder / "d.nand");
-    const int reader = open((folder / "d.nand").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    EXPECT_NE(fcntl(reader, F_SETLEASE, F_RDLCK), 0);
-    EXPECT_EQ(errno, EAGAIN);
-    close(reader);
+    for (const char* contents : {"", "x"}) {
+        SCOPED_TRACE(*contents == '\0' ? "a file that the job made" : "a file that was there");
+        if (*contents != '\0')
+            WriteFile("d.nand", BlockOf('x'));
+        const site::OutputFile held(folder / "d.nand");
+        const int reader = open((folder / "d.nand").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        EXPECT_EQ(fcntl(reader, F_SETLEASE, F_RDLCK), 0) << std::strerror(errno);
+        fcntl(reader, F_SETLEASE, F_UNLCK);
+        close(reader);
+    }
 }
 
 // An empty dump that a job reads is still held by it: the test for another job's hold is not

@@ -268,6 +268,47 @@ TEST_F(Job, AnImageThatBecomesShorterWhileTheJobRunsEndsItWithTheDumpsSaved)
     EXPECT_THAT(Files(), ElementsAre(Key("image.bin"), Pair("one.nand", 0)));
 }
 
+// An image that another program changes while the job runs, after the job found nobody writing
+// it: it grows, is rewritten in place, or another file takes its name. The job never passes, and
+// says which file changed.
+TEST_F(Job, AnImageThatChangesWhileTheJobRunsNeverPasses)
+{
+    const fs::path image = folder / "image.bin";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } CASES[] = {
+        {"it grows",
+         [&] { std::ofstream(image, std::ios::binary | std::ios::app) << BlockOf('c'); }},
+        {"it is rewritten in place",
+         [&] {
+             std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(BLOCK) << BlockOf('c');
+         }},
+        {"another file takes its name",
+         [&] {
+             WriteFile("next.bin", BlockOf('a') + BlockOf('b'));
+             fs::rename(folder / "next.bin", image);
+         }},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        WriteFile("image.bin", BlockOf('a') + BlockOf('b'));
+        const Outcome outcome =
+            RunOnCue({"--strict", JobPath(IMAGE + SKIP + "[socket.1]\nfile = 'one.nand'\n")},
+                     "\r\x1B[Kprogram", [&] {
+                         // Later than the job's look at the file by more than a tick of the file
+                         // system's clock.
+                         usleep(20'000);
+                         test.change();
+                     });
+
+        EXPECT_THAT(outcome, FieldsAre(2, _,
+                                       ContainsRegex("nandsite: cannot read .*/image.bin: it "
+                                                     "changed while the job ran\n")));
+    }
+}
+
 TEST_F(Job, SettingsThatTheModuleDidNotUseAreNamed)
 {
     const Outcome outcome = Run("operations = ['idcheck']\n" + SKIP +
