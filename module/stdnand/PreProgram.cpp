@@ -1,6 +1,8 @@
 // Blocks that a scheme wants in the parts before all others, such as those of its bad-block table.
 // They are fetched from the image, programmed and verified by CPU cycles whatever the engine, and
-// then deselected until the next power-up, so that the program pass leaves them alone.
+// then deselected until the next power-up, so that the program pass leaves them alone. One that
+// lies beyond the image stays selected: the pass writes it again, and where it is one of its
+// scheme's own on a bad socket, erases it there again first.
 #include "module/frame/Text.h"
 #include "module/stdnand/StdNand.h"
 #include "platform/console.h"
@@ -85,6 +87,10 @@ void StdNand::ReadImageBlock(const SectorInfo& sector, const FirmwareBuffer<uint
         Raise(ALG_ERROR_INCOMPATIBLE, ThisLine(), "ImageBufGet Failed");
 }
 
+// Where the block is one of its scheme's own on a bad socket, it is erased here, within the first
+// call's work, once the program's steps have run on its pages. Every die then holds its pages
+// before any is read back: whatever the verify asks of the scheme, its budgets among it, it asks
+// once the block is written wherever it was erased.
 int StdNand::ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const BlockPlace& place)
 {
     SetChipECC(QueryExpOnChipECCState(block));
@@ -93,14 +99,19 @@ int StdNand::ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const 
         !RejectUnmappedData(AlgorithmTypes::PROGRAM, window, block, place))
         return ALG_RESULT_PROGRAM_FAIL;
 
+    // The last page's status must be read before the die changes or a verify's read replaces it.
+    const int result = ForEachDieOf(place, [&] {
+        const bool programmed =
+            ProgramBlock_Std(window, block, place.die_blocks) == ALG_RESULT_OK &&
+            ProgStatusCheck() == ALG_RESULT_OK;
+        return programmed ? ALG_RESULT_OK : ALG_RESULT_PROGRAM_FAIL;
+    });
+    if (result != ALG_RESULT_OK)
+        return result;
     return ForEachDieOf(place, [&] {
-        // The last page's status must be read before the verify's reads replace it.
-        if (ProgramBlock_Std(window, block, place.die_blocks) != ALG_RESULT_OK ||
-            ProgStatusCheck() != ALG_RESULT_OK)
-            return ALG_RESULT_PROGRAM_FAIL;
-        if (VerifyBlock_Std(window, block, place.die_blocks) != ALG_RESULT_OK)
-            return ALG_RESULT_VERIFY_FAIL;
-        return ALG_RESULT_OK;
+        return VerifyBlock_Std(window, block, place.die_blocks) == ALG_RESULT_OK
+                   ? ALG_RESULT_OK
+                   : ALG_RESULT_VERIFY_FAIL;
     });
 }
 

@@ -599,12 +599,15 @@ private:
     int EraseOwnBlockOn(uint32_t block, const BlockPlace& place, uint8_t sockets, ENGINE_E engine);
 
     // Erases such a block where it is bad, once `check_pages` has run the pass's steps on its
-    // pages. The pass calls this as it comes to the block, so every page before it has been
-    // written by then, and the one-time work of the first call is done: whatever the image, the
-    // settings or the scheme refuse, they refuse while the block still has its mark, or once it
-    // holds its own pages. Only what the controller alone refuses may still come between: a
-    // buffer, or the stream. Each engine's check is a call of its own, so that a pass reaches no
-    // other engine's steps.
+    // pages. The program pass calls this as it comes to the block, once the one-time work of the
+    // first call is done; the pre-program calls it within that work, for a block that it writes
+    // before the pass. Either way every page before it is written by then, and whatever is asked
+    // between the erase and the block's pages on its last die, the check has asked: whatever the
+    // image, the settings or the scheme refuse, they refuse while the block still has its mark, or
+    // once it holds its own pages. A pre-programmed block beyond the image stays selected, so the
+    // pass erases it there again and writes it once more. Only what the controller alone refuses
+    // may still come between: a buffer, or the stream. Each engine's check is a call of its own,
+    // so that a pass reaches no other engine's steps.
     template <typename Check>
     int EraseOwnBlock(uint32_t block, const BlockPlace& place, ENGINE_E engine, Check check_pages)
     {

@@ -271,12 +271,15 @@ void Fpga::WriteSequencerControl(uint32_t value)
         SequencerHasLines() ? Listening() : Listeners{.enabled = EnabledSockets()};
     const uint32_t stream_bytes =
         std::min(m_far_registers.at(reg::STREAM_COUNT_A), m_far_registers.at(reg::STREAM_COUNT_B));
-    m_sequencer.WriteControl(value, {.config = Held(reg::SEQ_CONFIG),
-                                     .start = Held(reg::SEQ_START),
-                                     .ram_start = Held(reg::SEQ_RAM_START),
-                                     .stream_bytes = stream_bytes,
-                                     .page_ram_connected = m_stream.PageRamToSequencer(),
-                                     .listeners = listeners});
+    const bool started =
+        m_sequencer.WriteControl(value, {.config = Held(reg::SEQ_CONFIG),
+                                         .start = Held(reg::SEQ_START),
+                                         .ram_start = Held(reg::SEQ_RAM_START),
+                                         .stream_bytes = stream_bytes,
+                                         .page_ram_connected = m_stream.PageRamToSequencer(),
+                                         .listeners = listeners});
+    if (started && SequencerHasLines())
+        EndStatusPoll();
 }
 
 } // namespace site

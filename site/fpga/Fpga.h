@@ -9,15 +9,16 @@
 //   lines, and makes no cycle.
 // - While the switch masks give the lines to the sequencer, the processor's cycles reach no part.
 // - It watches status polls: the reads of the gang data register that follow a READ STATUS (70h)
-//   command, up to the next cycle of another kind or a write to a register other than CONTROL and
-//   COMPARE: a write to COMPARE makes no bus cycle, and one to CONTROL makes none either, though in
-//   the legacy pin mode it may change the chip enables, which each read then finds. A poll that
-//   ends while a socket still differs has been given up, also where the firmware ends it by
-//   changing a chip enable; the reads after that still give the parts' status. A status read of an
-//   enabled part that no single die answers is recorded against the module, once a poll for each
-//   socket, at whichever read finds it so: with no die selected the part reads as busy for ever,
-//   and with more than one the dies drive the bus against each other. So are the sequencer's waits
-//   for its parts.
+//   command, up to the next cycle of another kind, the processor's or that of a sequencer started
+//   with the lines. A write to any register but the gang data register makes no bus cycle, and the
+//   parts go on giving their status through it: the compare registers set, the lines lent to the
+//   sequencer and taken back, the data lines parked. In the legacy pin mode one to CONTROL or MODE
+//   may change the chip enables, which each read then finds. A poll that ends while a socket still
+//   differs has been given up, also where the firmware ends it by changing a chip enable; the reads
+//   after that still give the parts' status. A status read of an enabled part that no single die
+//   answers is recorded against the module, once a poll for each socket, at whichever read finds it
+//   so: with no die selected the part reads as busy for ever, and with more than one the dies drive
+//   the bus against each other. So are the sequencer's waits for its parts.
 // - Every access takes FpgaConfig::ACCESS_NANOSECONDS of the processor's counted time.
 // - The timer moves on by one at every second look.
 #pragma once

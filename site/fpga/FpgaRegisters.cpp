@@ -178,10 +178,9 @@ uint32_t Fpga::ReadRegister(uint32_t address)
 
 [[gnu::noinline]] void Fpga::WriteRegister(uint32_t address, uint32_t value)
 {
+    // No other register makes a bus cycle: a poll goes on through a write to any of them.
     if (address == reg::GANG_DATA)
         return WriteGang(static_cast<uint16_t>(value));
-    if (address != reg::CONTROL) // which raises the latches of a command, and may change the chips
-        EndStatusPoll();
     switch (address) {
     case reg::SEQ_CONTROL:
         return WriteSequencerControl(value);

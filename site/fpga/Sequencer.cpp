@@ -129,15 +129,16 @@ bool Sequencer::Over(Operation& operation)
     return operation.ends && Clock() >= *operation.ends;
 }
 
-void Sequencer::WriteControl(uint32_t value, const Setup& setup)
+bool Sequencer::WriteControl(uint32_t value, const Setup& setup)
 {
     m_control = value & (RESET | INPUT_FROM_PROCESSOR);
     if ((value & RESET) != 0) {
         m_running.reset();
         m_failures = m_mismatches = 0;
     } else if ((value & (START_PROGRAM | START_COMPARE)) != 0 && m_fpga.HasSequencer()) {
-        Start(value, setup);
+        return Start(value, setup);
     }
+    return false;
 }
 
 uint32_t Sequencer::BitErrors() const
@@ -176,12 +177,12 @@ void Sequencer::LoseLines()
 }
 
 // An operation whose time is over has ended, looked at or not.
-void Sequencer::Start(uint32_t control, const Setup& setup)
+bool Sequencer::Start(uint32_t control, const Setup& setup)
 {
     if (m_running) {
         if (!Over(*m_running)) {
             m_failures |= STARTED_WHILE_BUSY;
-            return;
+            return false;
         }
         End();
     }
@@ -191,6 +192,7 @@ void Sequencer::Start(uint32_t control, const Setup& setup)
     m_running->from_processor = (control & INPUT_FROM_PROCESSOR) != 0;
     m_running->started = Clock();
     m_running->earliest_end = m_busy_until = EarliestEnd(*m_running);
+    return true;
 }
 
 // The page's data cycles and the longest time of a die that takes part.

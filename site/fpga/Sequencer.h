@@ -68,7 +68,8 @@ public:
     {}
 
     uint32_t ReadControl();
-    void WriteControl(uint32_t value, const Setup& setup);
+    // True when it sets out on an operation, whose cycles end whatever the parts were doing.
+    bool WriteControl(uint32_t value, const Setup& setup);
 
     // While it is, the control register reads as BusyControl, and nothing else happens.
     bool SurelyBusy() const
@@ -106,7 +107,7 @@ private:
         uint32_t BusBits() const;
     };
 
-    void Start(uint32_t control, const Setup& setup);
+    bool Start(uint32_t control, const Setup& setup);
     void Run(Operation& operation);
     void End();
     bool Over(Operation& operation);

@@ -168,7 +168,8 @@ TEST(Fpga, OnlyEnabledAndSelectedSocketsHearTheProcessor)
 
 // A part whose chip is deselected reads as busy for as long as a status poll lasts: the poll is
 // recorded, and it ends given up. One that ends with every part ready is neither, and a read that
-// follows another command is no status poll.
+// follows another command is no status poll. Setting the compare registers for the next wait
+// makes no bus cycle, so the command that follows a wait is what ends its poll.
 TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
 {
     constexpr uint16_t READY = 0x40;
@@ -183,6 +184,7 @@ TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
                 break;
             rig.Cycle(CLE, 0x70); // as a driver may, before each further read
         }
+        rig.Cycle(CLE, 0x00); // back to the data, which ends the poll
         return differing;
     };
 
@@ -199,10 +201,47 @@ TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
 
 // Each read of a poll is of the parts that hear it then, whatever has changed the chip enables
 // since the READ STATUS: a part with no die selected is recorded once a poll, and so is one with
-// two, as what it is. A read that follows another command is no status read. The sequencer waits
-// for the parts that heard its start.
+// two, as what it is. A read that follows another command is no status read, but one that follows
+// a write to a register that makes no bus cycle still is. The sequencer waits for the parts that
+// heard its start.
 TEST(Fpga, RecordsEveryStatusReadThatNoSingleDieAnswers)
 {
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+    } NO_CYCLE[] = {
+        {"the compare registers set again", {{reg::COMPARE_MASK, 0xFF00}, {reg::COMPARE, 0x40}}},
+        {"the lines lent to the sequencer and taken back",
+         {{reg::SWITCH_DATA, 0xFF},
+          {reg::SWITCH_ADDRESS, 0xF0},
+          {reg::SWITCH_STROBE, 0x1},
+          {reg::SWITCH_DATA, 0},
+          {reg::SWITCH_ADDRESS, 0},
+          {reg::SWITCH_STROBE, 0}}},
+        {"the data lines parked and unparked",
+         {{reg::SOCKET_CONTROL, 0x40}, {reg::SOCKET_CONTROL, 0}}},
+        {"the mode and the enabled sockets set again",
+         {{reg::MODE, 0x110}, {reg::SOCKET_SELECT, 0xF000}}},
+        {"the sockets' own data",
+         {{reg::SOCKET_DATA, 0x12}, {reg::DATA_ENABLE, 0xFF}, {reg::DATA_ENABLE, 0}}},
+        {"the sequencer set up and reset",
+         {{reg::SEQ_CONFIG, 0x315},
+          {reg::SEQ_START, PAGE_BYTES},
+          {reg::SEQ_RAM_START, 0},
+          {reg::SEQ_BUSY_WAIT, 0},
+          {reg::SEQ_CONTROL, RESET},
+          {reg::SEQ_CONTROL, 0}}},
+        {"the stream set up",
+         {{reg::STREAM_RAM_ADDRESS, 0}, {reg::STREAM_COUNT_A, 0}, {reg::STREAM_CONTROL, 0}}},
+        {"the pins' routes",
+         {{reg::SCOPE, 0},
+          {reg::SOCKET_MODE, 0},
+          {reg::AUX_CONTROL, 0},
+          {reg::PIN_ROUTE, 0},
+          {reg::PIN_MUX, 0},
+          {reg::EXTERNAL_PINS, 0}}},
+    };
+
     using Step = std::function<void(Rig&)>;
     const Step status = [](Rig& rig) { rig.Cycle(CLE, 0x70); };
     const Step read = [](Rig& rig) { rig.fpga.Read16(reg::GANG_DATA); };
@@ -219,11 +258,12 @@ TEST(Fpga, RecordsEveryStatusReadThatNoSingleDieAnswers)
         rig.Start(START_PROGRAM, 5);
         EXPECT_EQ(rig.Await(), 0x40u) << "socket index 2 timed out";
     };
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         std::vector<Step> steps;
         std::vector<uint32_t> deselected, contended;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a chip enable raised between two reads", {status, read, deselect_2, read, read}, {2}, {}},
         {"the same, and the status asked for again",
          {status, read, deselect_2, status, read},
@@ -240,6 +280,13 @@ TEST(Fpga, RecordsEveryStatusReadThatNoSingleDieAnswers)
          {}},
         {"the sequencer's", {deselect_2, program}, {2}, {}},
     };
+    for (const auto& given : NO_CYCLE) {
+        const Step write = [&given](Rig& rig) {
+            for (const auto& [address, value] : given.writes)
+                rig.fpga.Write32(address, value);
+        };
+        cases.push_back({given.what, {status, read, write, deselect_2, read}, {2}, {}});
+    }
     for (const auto& [what, steps, deselected, contended] : cases) {
         Rig rig;
         for (const Step& step : steps)

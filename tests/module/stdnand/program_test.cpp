@@ -428,22 +428,30 @@ bool IsWritten(const ScriptedSite& site, uint32_t socket, uint32_t block)
     return false;
 }
 
+// Where an own block lies on the bad socket, and on the sound one.
+struct OwnHome {
+    uint32_t block;
+    uint32_t sound_block;
+};
+
 // Each own block keeps its mark, or was erased and then written as on a sound socket.
-testing::AssertionResult OwnBlocksKeepTheirMarksOrHoldTheirPages(const ScriptedSite& site)
+testing::AssertionResult
+OwnBlocksKeepTheirMarksOrHoldTheirPages(const ScriptedSite& site,
+                                        const std::vector<OwnHome>& homes = {{1, 1}, {2, 2}})
 {
     const std::vector<uint32_t>& erased = site.Part(OWN_BAD_SOCKET).Records().bad_block_erases;
     const PageBytes mark(site.device.PageBytes(), 0x00);
-    for (const uint32_t block : OWN_BLOCKS) {
+    for (const auto [block, sound_block] : homes) {
         const bool lost_mark = std::ranges::find(erased, block) != erased.end();
         for (uint32_t page = 0; page < site.device.pages_per_block; ++page) {
             const PageBytes held = site.PageOf(OWN_BAD_SOCKET, block, page);
             if (!lost_mark && page < 2 && held != mark)
                 return testing::AssertionFailure() << "block " << block << " lost its mark";
-            if (lost_mark && held != site.PageOf(SOUND_SOCKET, block, page))
+            if (lost_mark && held != site.PageOf(SOUND_SOCKET, sound_block, page))
                 return testing::AssertionFailure()
                        << "block " << block << " was erased, and page " << page << " differs";
         }
-        if (lost_mark && !IsWritten(site, SOUND_SOCKET, block))
+        if (lost_mark && !IsWritten(site, SOUND_SOCKET, sound_block))
             return testing::AssertionFailure() << "block " << block << " was erased, not written";
     }
     return testing::AssertionSuccess();
@@ -545,6 +553,62 @@ TEST(OwnBadBlocks, KeepTheirMarksWhicheverStepRefusesAPage)
                 EXPECT_TRUE(OwnBlocksKeepTheirMarksOrHoldTheirPages(site));
                 EXPECT_TRUE(NothingCutOff(site));
             }
+        }
+    }
+}
+
+// On a part with two dies a pre-programmed block is written on each die before either is verified:
+// the verify asks the scheme for its budgets, which the program's steps before the erase do not.
+// Block 1 lies on die 0 of the sound sockets, and on socket index 1 at device block 7, on die 1,
+// which is factory-bad there.
+TEST(OwnBadBlocks, PreProgrammedOnTheSecondDieKeepTheirMarksWhicheverQuestionIsRefused)
+{
+    constexpr uint32_t HOME = 7;
+    const auto refuse = [](Script::Question question) {
+        return [=](ScriptedSite& site) { RefuseInProgram(site, question, 1); };
+    };
+    const struct {
+        const char* name;
+        std::function<void(ScriptedSite&)> cause;
+        ErrorMatcher error = IsError(553, "no answer for the block\n");
+    } CASES[] = {
+        {"page data", refuse(Script::PAGE_DATA)},
+        {"page words", refuse(Script::PAGE_WORDS)},
+        {"on-chip ECC", refuse(Script::CHIP_ECC)},
+        {"page budget", refuse(Script::PAGE_BUDGET)},
+        {"block budget", refuse(Script::BLOCK_BUDGET)},
+        {"a block budget that CPU cycles cannot keep",
+         [](ScriptedSite& site) { site.script.block_budget = 5; },
+         IsError(552, "TotallyErrorBitsAllowedInBlock not supported on QLI")},
+    };
+    const auto own_block_on_die_1 = [](Engine engine) {
+        auto site = std::make_unique<ScriptedSite>(engine, TwoDies());
+        site->script.erases_by_blocks = true;
+        site->script.pre_programmed = {1};
+        site->script.move = [](uint32_t block, uint32_t* phys) {
+            if (block == 1)
+                phys[OWN_BAD_SOCKET] = HOME;
+        };
+        site->Insert(OWN_BAD_SOCKET, site->device.Part({.bad_blocks = {HOME}}));
+        return site;
+    };
+
+    for (const Engine engine : {Engine::Cpu, Engine::Sequencer}) {
+        SCOPED_TRACE(testing::PrintToString(engine));
+        {
+            const auto sound = own_block_on_die_1(engine);
+            sound->firmware.settings["Check BB Marker In DataFile"] = 0;
+            EXPECT_THAT(sound->ProgramAndVerify(), AllPass());
+            EXPECT_TRUE(sound->Holds(OWN_BAD_SOCKET, HOME, 1));
+        }
+
+        for (const auto& [name, cause, error] : CASES) {
+            SCOPED_TRACE(name);
+            const auto site = own_block_on_die_1(engine);
+            cause(*site);
+            EXPECT_THAT(site->ProgramOnly().error, error);
+            EXPECT_TRUE(OwnBlocksKeepTheirMarksOrHoldTheirPages(*site, {{HOME, 1}}));
+            EXPECT_TRUE(NothingCutOff(*site));
         }
     }
 }
