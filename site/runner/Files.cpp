@@ -352,9 +352,10 @@ Descriptor OpenRegular(const fs::path& path)
 }
 
 // What the kernel tells of the other processes that have a file open for writing, through a
-// descriptor that is open only to read it. Jobs hold their files through readers, but where a
-// file system keeps an exclusive lock only for a writer: there the kernel cannot tell another
-// job's hold from a writer, but by the hold itself. That is not asked of the job's own hold, as a
+// descriptor that is open only to read it. Jobs hold their files through readers, but a file that
+// a job saved through the writer that wrote it, and a file where the file system keeps an exclusive
+// lock only for a writer: there the kernel cannot tell another job's hold from a writer, but by
+// the hold itself. That is not asked of the job's own hold, as a
 // flock through it would change it; and no other job holds what the job holds.
 struct WritersSeen {
     bool some = false;
@@ -367,7 +368,7 @@ WritersSeen SeeWriters(int descriptor, bool held_by_the_job)
         return {false, "the job holds it through a writer, as its file system needs"};
     const int refusal = LeaseRefusal(descriptor);
     if (refusal == EAGAIN && !held_by_the_job && HeldByAJob(descriptor))
-        return {false, "another job holds it through a writer, as its file system needs"};
+        return {false, "another job holds it, through a writer"};
     if (refusal == EAGAIN)
         return {true, ""};
     if (refusal == EACCES || refusal == EPERM)
@@ -380,12 +381,13 @@ WritersSeen SeeWriters(int descriptor, bool held_by_the_job)
 
 FileStamp StampFrom(const struct statx& status)
 {
-    return {{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino},
-            status.stx_size,
-            status.stx_mtime.tv_sec,
-            status.stx_mtime.tv_nsec,
-            status.stx_ctime.tv_sec,
-            status.stx_ctime.tv_nsec};
+    return {
+        {makedev(status.stx_dev_major, status.stx_dev_minor), static_cast<ino_t>(status.stx_ino)},
+        status.stx_size,
+        status.stx_mtime.tv_sec,
+        status.stx_mtime.tv_nsec,
+        status.stx_ctime.tv_sec,
+        status.stx_ctime.tv_nsec};
 }
 
 std::optional<FileStamp> StampOf(int descriptor)
