@@ -338,10 +338,13 @@ Descriptor Reopen(int found)
 Descriptor OpenRegular(const fs::path& path)
 {
     const Descriptor found(open(path.c_str(), O_PATH | O_CLOEXEC));
-    struct stat status {};
-    if (!found.IsOpen() || fstat(found.Number(), &status) != 0)
+    struct statx status {};
+    if (!found.IsOpen() ||
+        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0)
         CannotRead(path, std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
+    // The type is what the kernel keeps of it, which is never stale: a FUSE mount on the name is
+    // not asked, where its daemon may never answer.
+    if (!S_ISREG(status.stx_mode))
         CannotRead(path, "not a regular file");
     Descriptor file = Reopen(found.Number());
     if (!file.IsOpen())
@@ -582,26 +585,22 @@ void FileImage::CheckUnchanged() const
 {
     if (!m_read || m_shortened)
         return;
-    std::optional<FileStamp> named;
-    int lacked = 0; // a shortage says nothing of the file, and is never taken for a change
-    try {
-        const Place place = Locate(m_path, Dangling::WHERE_IT_LEADS);
-        const Descriptor found(
-            OpenWithinMount(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (found.IsOpen())
-            named = StampOf(found.Number());
-        else if (IsShortage(errno))
-            lacked = errno;
-    } catch (const Shortage& shortage) {
-        lacked = shortage.error;
-    } catch (const JobError&) {
-        // then it names nothing that can be read
-    }
-    if (lacked != 0)
+    // The name is resolved as it was when the file was opened, through a link and a file bound
+    // over it, as a container's volume is; only the identity of what it names is asked, which the
+    // kernel keeps, so that a file system mounted on the name since is asked nothing. A shortage
+    // says nothing of the file, and is never taken for a change.
+    const Descriptor found(open(m_path.c_str(), O_PATH | O_CLOEXEC));
+    struct statx named {};
+    const bool told =
+        found.IsOpen() &&
+        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) == 0;
+    const int lacked = told || !IsShortage(errno) ? 0 : errno;
+    const std::optional<FileStamp> now = StampOf(m_file.Number());
+    if (lacked != 0 || (!now && IsShortage(errno)))
         CannotRead(m_path, ("cannot tell whether it changed while the job ran: " +
-                            std::string(std::strerror(lacked)))
+                            std::string(std::strerror(lacked != 0 ? lacked : errno)))
                                .c_str());
-    if (StampOf(m_file.Number()) != m_stamp || named != m_stamp)
+    if (now != m_stamp || !told || StampFrom(named).id != m_stamp.id)
         CannotRead(m_path, "it changed while the job ran");
 }
 
