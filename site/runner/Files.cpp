@@ -327,10 +327,15 @@ bool HeldByAJob(int descriptor)
 Descriptor Reopen(int found)
 {
     Descriptor file(open(LinkOf(found).c_str(), READ_FLAGS));
-    if (file.IsOpen() && IdOf(file.Number()) != IdOf(found)) {
-        errno = ENOENT;
-        return Descriptor();
-    }
+    struct stat opened {};
+    struct stat looked_at {};
+    if (!file.IsOpen())
+        return file;
+    // Where the kernel could not tell (for want of memory), that is the answer, not another file.
+    if (fstat(file.Number(), &opened) != 0 || fstat(found, &looked_at) != 0)
+        return Descriptor(FailWith(file, errno));
+    if (opened.st_dev != looked_at.st_dev || opened.st_ino != looked_at.st_ino)
+        return Descriptor(FailWith(file, ENOENT));
     return file;
 }
 
@@ -633,7 +638,11 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         if (!m_file.IsOpen())
             CannotWrite(m_path, errno == EXDEV ? MOUNTED_OVER : std::strerror(errno));
         struct stat status {};
-        fstat(m_file.Number(), &status);
+        if (fstat(m_file.Number(), &status) != 0) {
+            const int error = errno;
+            RemoveIfMade();
+            CannotWriteFor(m_path, error);
+        }
         if (!S_ISREG(status.st_mode))
             CannotWrite(m_path, "not a regular file");
         m_unheld.clear();
@@ -645,7 +654,8 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
             // Then the file is left to whichever job saves last.
             m_unheld = std::strerror(refused);
         }
-        const FileId held = IdOf(m_file.Number());
+        // The file as it was looked at; a writer that took its hold is of that very file.
+        const FileId held{status.st_dev, status.st_ino};
         const NameAt named = IdAt(folder, m_place.name);
         if (named == held)
             break;
