@@ -327,10 +327,15 @@ bool HeldByAJob(int descriptor)
 Descriptor Reopen(int found)
 {
     Descriptor file(open(LinkOf(found).c_str(), READ_FLAGS));
-    if (file.IsOpen() && IdOf(file.Number()) != IdOf(found)) {
-        errno = ENOENT;
-        return Descriptor();
-    }
+    struct stat opened {};
+    struct stat looked_at {};
+    if (!file.IsOpen())
+        return file;
+    // Where the kernel could not tell (for want of memory), that is the answer, not another file.
+    if (fstat(file.Number(), &opened) != 0 || fstat(found, &looked_at) != 0)
+        return Descriptor(FailWith(file, errno));
+    if (opened.st_dev != looked_at.st_dev || opened.st_ino != looked_at.st_ino)
+        return Descriptor(FailWith(file, ENOENT));
     return file;
 }
 
@@ -338,10 +343,13 @@ Descriptor Reopen(int found)
 Descriptor OpenRegular(const fs::path& path)
 {
     const Descriptor found(open(path.c_str(), O_PATH | O_CLOEXEC));
-    struct stat status {};
-    if (!found.IsOpen() || fstat(found.Number(), &status) != 0)
+    struct statx status {};
+    if (!found.IsOpen() ||
+        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0)
         CannotRead(path, std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
+    // The type is what the kernel keeps of it, which is never stale: a FUSE mount on the name is
+    // not asked, where its daemon may never answer.
+    if (!S_ISREG(status.stx_mode))
         CannotRead(path, "not a regular file");
     Descriptor file = Reopen(found.Number());
     if (!file.IsOpen())
@@ -584,26 +592,22 @@ void FileImage::CheckUnchanged() const
 {
     if (!m_read || m_shortened)
         return;
-    std::optional<FileStamp> named;
-    int lacked = 0; // a shortage says nothing of the file, and is never taken for a change
-    try {
-        const Place place = Locate(m_path, Dangling::WHERE_IT_LEADS);
-        const Descriptor found(
-            OpenWithinMount(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (found.IsOpen())
-            named = StampOf(found.Number());
-        else if (IsShortage(errno))
-            lacked = errno;
-    } catch (const Shortage& shortage) {
-        lacked = shortage.error;
-    } catch (const JobError&) {
-        // then it names nothing that can be read
-    }
-    if (lacked != 0)
+    // The name is resolved as it was when the file was opened, through a link and a file bound
+    // over it, as a container's volume is; only the identity of what it names is asked, which the
+    // kernel keeps, so that a file system mounted on the name since is asked nothing. A shortage
+    // says nothing of the file, and is never taken for a change.
+    const Descriptor found(open(m_path.c_str(), O_PATH | O_CLOEXEC));
+    struct statx named {};
+    const bool told =
+        found.IsOpen() &&
+        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) == 0;
+    const int lacked = told || !IsShortage(errno) ? 0 : errno;
+    const std::optional<FileStamp> now = StampOf(m_file.Number());
+    if (lacked != 0 || (!now && IsShortage(errno)))
         CannotRead(m_path, ("cannot tell whether it changed while the job ran: " +
-                            std::string(std::strerror(lacked)))
+                            std::string(std::strerror(lacked != 0 ? lacked : errno)))
                                .c_str());
-    if (StampOf(m_file.Number()) != m_stamp || named != m_stamp)
+    if (now != m_stamp || !told || StampFrom(named).id != m_stamp.id)
         CannotRead(m_path, "it changed while the job ran");
 }
 
@@ -636,7 +640,11 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         if (!m_file.IsOpen())
             CannotWrite(m_path, errno == EXDEV ? MOUNTED_OVER : std::strerror(errno));
         struct stat status {};
-        fstat(m_file.Number(), &status);
+        if (fstat(m_file.Number(), &status) != 0) {
+            const int error = errno;
+            RemoveIfMade();
+            CannotWriteFor(m_path, error);
+        }
         if (!S_ISREG(status.st_mode))
             CannotWrite(m_path, "not a regular file");
         m_unheld.clear();
@@ -648,7 +656,8 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
             // Then the file is left to whichever job saves last.
             m_unheld = std::strerror(refused);
         }
-        const FileId held = IdOf(m_file.Number());
+        // The file as it was looked at; a writer that took its hold is of that very file.
+        const FileId held{status.st_dev, status.st_ino};
         const NameAt named = IdAt(folder, m_place.name);
         if (named == held)
             break;

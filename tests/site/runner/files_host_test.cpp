@@ -677,6 +677,20 @@ TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNo
          0,
          unseen + "view/image.bin: a FUSE volume shows the kernel only the writers that go "
                   "through it\n"},
+        {"an image that a file is bound over, as a container's volume is",
+         [&] {
+             WriteFile("bound.bin", IMAGE_BYTES);
+             WriteFile("image.bin", "");
+             if (mount((folder / "bound.bin").c_str(), (folder / "image.bin").c_str(), nullptr,
+                       MS_BIND, nullptr) != 0)
+                 return false;
+             Later([this] { umount2((folder / "image.bin").c_str(), MNT_DETACH); });
+             return true;
+         },
+         "image.bin",
+         {},
+         0,
+         "Skt1"},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
@@ -811,8 +825,9 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
 }
 
 // Another user's FUSE mount whose daemon never answers, on a name that the job would open: on that
-// of a new file that a killed job left, or on the dump's. The job never enters it, and so ends at
-// once: it saves beside what it leaves alone, or refuses a dump that it could not replace. So it
+// of a new file that a killed job left, on the dump's, or on the image's. The job never enters it,
+// and so ends at once: it saves beside what it leaves alone, refuses a dump that it could not
+// replace, or an image that is not a file. So it
 // does where the kernel answers openat2 with ENOSYS, as under a filter of a container; where /proc
 // is not mounted either, it cannot tell a mount from a file, and refuses the dump as such. Should
 // it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
@@ -825,6 +840,7 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
     const char* const LEFTOVER = ".nandsite-00000000000000cc.new";
     const char* const REFUSED =
         "socket.1.file: cannot write .*place/d.nand: a mount point, which cannot be replaced\n";
+    const char* const NO_IMAGE = "image: cannot read .*place/image.bin: not a regular file\n";
     const struct {
         const char* name;
         const char* mounted_on; // in "place"
@@ -837,6 +853,9 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         {"on a new file's name, without openat2", LEFTOVER, true, false, 0, "Skt1"},
         {"on the dump", "d.nand", false, false, 2, REFUSED},
         {"on the dump, without openat2", "d.nand", true, false, 2, REFUSED},
+        // Its root is a folder, and a file's type is told by the kernel without asking.
+        {"on the image", "image.bin", false, false, 2, NO_IMAGE},
+        {"on the image, without openat2", "image.bin", true, false, 2, NO_IMAGE},
         // Without /proc no file is opened as it was looked at, the job file first.
         {"on the dump, without openat2 or /proc", "d.nand", true, true, 2,
          "cannot read .*job.toml: only /proc/self/fd opens a file as it was looked at, and it is "
@@ -851,6 +870,8 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         }
         fs::create_directories(folder / "real");
         fs::create_directories(folder / "place" / test.mounted_on);
+        if (!fs::exists(folder / "place/image.bin"))
+            WriteFile("place/image.bin", IMAGE_BYTES);
         const fs::path mount_point = folder / "place" / test.mounted_on;
         ASSERT_EQ(Shell(view_program.string() + " stall " + (folder / "real").string() + ' ' +
                         mount_point.string()),
@@ -873,7 +894,7 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
                 _exit(98);
             if (test.without_openat2 && !WithoutOpenat2())
                 _exit(99);
-            const Outcome outcome = Run(JobOn("place/d.nand"));
+            const Outcome outcome = Run(JobOn("place/d.nand", "place/image.bin"));
             std::ofstream(folder / "job.err") << outcome.err;
             _exit(outcome.status);
         }
