@@ -200,6 +200,18 @@ bool StillNamed(int folder, int old_file, const std::string& name)
     return names && std::ranges::find(*names, name) != names->end();
 }
 
+// Whether a rename of the file that a signal cut short was made all the same. Through a FUSE view
+// the kernel may still show both names as they were before it, so there the daemon's listing
+// tells.
+bool Renamed(int folder, const std::string& from, const std::string& to, const FileId& id)
+{
+    if (!OnFuse(folder))
+        return IdAt(folder, from).NamesOtherThan(id) && IdAt(folder, to) == id;
+    const auto names = NamesIn(folder);
+    return names && std::ranges::find(*names, from) == names->end() &&
+           std::ranges::find(*names, to) != names->end();
+}
+
 // Gives the old file, which the job holds open, its name back where a failed rename took it: links
 // it under a new name and renames that over its own. Answers what the user must be told: nothing
 // where the old file bears its name.
@@ -209,11 +221,7 @@ std::string GiveBack(int folder, int old_file, const std::string& name)
         return "";
     const auto fresh = LinkUnderNewName(folder, old_file);
     if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
-                         [&] {
-                             const FileId id = IdOf(old_file);
-                             return IdAt(folder, *fresh).NamesOtherThan(id) &&
-                                    IdAt(folder, name) == id;
-                         }) == 0)
+                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
         return "";
     const std::string reason = std::strerror(errno);
     if (fresh)
@@ -410,9 +418,7 @@ void NewFile::Replace(const std::string& name, int old_file)
     // is read as any other file.
     flock(m_file.Number(), LOCK_EX | LOCK_NB);
     if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
-                [&] {
-                    return IdAt(m_folder, m_name).NamesOtherThan(id) && IdAt(m_folder, name) == id;
-                }) != 0) {
+                [&] { return Renamed(m_folder, m_name, name, id); }) != 0) {
         const std::string reason = std::strerror(errno);
         CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name)).c_str());
     }
