@@ -11,7 +11,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
@@ -157,44 +156,14 @@ std::string NameIn(const fs::path& path)
     return name.empty() || name == "." || name == ".." ? "." : name;
 }
 
-// Whether an id, as the job's user namespace shows it, stands for one of the machine's. Where its
-// map cannot be read, the job is taken to run where every id is mapped, as outside a container.
-bool Mapped(const char* map, unsigned long id)
-{
-    std::FILE* file = std::fopen(map, "re");
-    if (file == nullptr)
-        return true;
-    unsigned long first = 0;
-    unsigned long outside = 0;
-    unsigned long count = 0;
-    bool mapped = false;
-    while (!mapped && std::fscanf(file, "%lu %lu %lu", &first, &outside, &count) == 3)
-        mapped = id >= first && id - first < count;
-    std::fclose(file);
-    return mapped;
-}
-
-// Whether the job may use a capability on a file, as the kernel lets it: the capability is among
-// those that it holds, which hold in its own user namespace, and there only over a file whose owner
-// and group are mapped in it. Root in a container may have them all and over few files; a root
-// service may lack some.
-bool MayUseOn(int capability, const struct stat& file)
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
-    constexpr int BITS = 32;
-    return syscall(SYS_capget, &header, sets.data()) == 0 &&
-           (sets.at(capability / BITS).effective & (1u << (capability % BITS))) != 0 &&
-           Mapped("/proc/self/uid_map", file.st_uid) && Mapped("/proc/self/gid_map", file.st_gid);
-}
-
 // A rename may replace a file in a folder with the sticky bit only for the owner of one of them, or
-// by the capability to act on any file as its owner.
-bool MayReplace(const struct stat& folder, const struct stat& file)
+// by the capability to act on any file as its owner (CAP_FOWNER), which holds in the job's user
+// namespace over a file whose owner and group are mapped there.
+bool MayReplace(const struct stat& folder, const struct stat& file, int descriptor)
 {
     const uid_t user = geteuid();
     return (folder.st_mode & S_ISVTX) == 0 || user == folder.st_uid || user == file.st_uid ||
-           MayUseOn(CAP_FOWNER, file);
+           (MayActAsOwnerOf(descriptor) && GroupMapped(file.st_gid));
 }
 
 // Why a file may not be changed, or none. statx tells by a path alone, even of a folder that the
@@ -704,7 +673,7 @@ void OutputFile::CheckReplaceable() const
         CannotWrite(m_path, writer);
     if (!m_created && faccessat(m_place.folder.Number(), m_place.name.c_str(), W_OK, 0) != 0)
         CannotWrite(m_path, std::strerror(errno));
-    if (!MayReplace(folder, file))
+    if (!MayReplace(folder, file, m_file.Number()))
         CannotWrite(m_path, "another user's file, in a folder where only its owner may replace it");
     if (!MayOpenToWrite(folder, file))
         CannotWrite(m_path, "another user's file in a shared folder, which the kernel lets nobody "

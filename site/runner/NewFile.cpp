@@ -200,6 +200,18 @@ bool StillNamed(int folder, int old_file, const std::string& name)
     return names && std::ranges::find(*names, name) != names->end();
 }
 
+// Whether a rename of the file that a signal cut short was made all the same. Through a FUSE view
+// the kernel may still show both names as they were before it, so there the daemon's listing
+// tells.
+bool Renamed(int folder, const std::string& from, const std::string& to, const FileId& id)
+{
+    if (!OnFuse(folder))
+        return IdAt(folder, from).NamesOtherThan(id) && IdAt(folder, to) == id;
+    const auto names = NamesIn(folder);
+    return names && std::ranges::find(*names, from) == names->end() &&
+           std::ranges::find(*names, to) != names->end();
+}
+
 // Gives the old file, which the job holds open, its name back where a failed rename took it: links
 // it under a new name and renames that over its own. Answers what the user must be told: nothing
 // where the old file bears its name.
@@ -209,11 +221,7 @@ std::string GiveBack(int folder, int old_file, const std::string& name)
         return "";
     const auto fresh = LinkUnderNewName(folder, old_file);
     if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
-                         [&] {
-                             const FileId id = IdOf(old_file);
-                             return IdAt(folder, *fresh).NamesOtherThan(id) &&
-                                    IdAt(folder, name) == id;
-                         }) == 0)
+                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
         return "";
     const std::string reason = std::strerror(errno);
     if (fresh)
@@ -230,6 +238,38 @@ bool CanLinkUnnamed()
 bool NoUnnamedFiles(int error)
 {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Whether an id, as the job's user namespace shows it, stands for one of the machine's: where the
+// map covers every id, as outside a container, each does; else the overflow id, which stands for
+// any that is not mapped, is one only where `is_one` tells. Where the map cannot be read, the job
+// is taken to run outside a container.
+bool Mapped(const char* map, const char* overflow, unsigned long id, bool (*is_one)(int), int file)
+{
+    constexpr unsigned long EVERY_ID = 4294967295;
+    std::FILE* ranges = std::fopen(map, "re");
+    if (ranges == nullptr)
+        return true;
+    unsigned long first = 0;
+    unsigned long outside = 0;
+    unsigned long count = 0;
+    unsigned long covered = 0;
+    bool mapped = false;
+    while (std::fscanf(ranges, "%lu %lu %lu", &first, &outside, &count) == 3) {
+        mapped |= id >= first && id - first < count;
+        covered += count;
+    }
+    std::fclose(ranges);
+    if (!mapped || covered >= EVERY_ID)
+        return mapped;
+    std::FILE* setting = std::fopen(overflow, "re");
+    unsigned long overflow_id = 65534;
+    if (setting != nullptr) {
+        if (std::fscanf(setting, "%lu", &overflow_id) != 1)
+            overflow_id = 65534;
+        std::fclose(setting);
+    }
+    return id != overflow_id || (is_one != nullptr && is_one(file));
 }
 
 std::optional<std::vector<char>> AccessListOf(int descriptor)
@@ -378,9 +418,7 @@ void NewFile::Replace(const std::string& name, int old_file)
     // is read as any other file.
     flock(m_file.Number(), LOCK_EX | LOCK_NB);
     if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
-                [&] {
-                    return IdAt(m_folder, m_name).NamesOtherThan(id) && IdAt(m_folder, name) == id;
-                }) != 0) {
+                [&] { return Renamed(m_folder, m_name, name, id); }) != 0) {
         const std::string reason = std::strerror(errno);
         CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name)).c_str());
     }
@@ -441,13 +479,35 @@ const char* WriterOf(int descriptor)
     return "held by another program";
 }
 
+bool MayActAsOwnerOf(int descriptor)
+{
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NOATIME) != 0)
+        return false;
+    fcntl(descriptor, F_SETFL, flags);
+    return true;
+}
+
+bool OwnerMapped(int descriptor)
+{
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 &&
+           Mapped("/proc/self/uid_map", "/proc/sys/kernel/overflowuid", status.st_uid,
+                  MayActAsOwnerOf, descriptor);
+}
+
+bool GroupMapped(gid_t group)
+{
+    return Mapped("/proc/self/gid_map", "/proc/sys/kernel/overflowgid", group, nullptr, -1);
+}
+
 void KeepOwner(int old_file, int new_file)
 {
     struct stat old_status {};
     struct stat new_status {};
     if (Retried([&] { return fstat(old_file, &old_status); }) == 0 &&
         Retried([&] { return fstat(new_file, &new_status); }) == 0 &&
-        new_status.st_uid != old_status.st_uid)
+        new_status.st_uid != old_status.st_uid && OwnerMapped(old_file))
         // Anyone else makes the file their own.
         (void)Retried([&] { return fchown(new_file, old_status.st_uid, -1); });
 }
@@ -473,8 +533,14 @@ void KeepPermissions(int old_file, int new_file, const fs::path& shown)
                errno != ENODATA && errno != EOPNOTSUPP) {
         CannotKeep(shown, "access list");
     }
-    if (new_status.st_gid != old_status.st_gid &&
-        Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) != 0 &&
+    // An unmapped group is refused as the kernel refuses it.
+    const auto group_kept = [&] {
+        if (GroupMapped(old_status.st_gid))
+            return Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) == 0;
+        errno = EINVAL;
+        return false;
+    };
+    if (new_status.st_gid != old_status.st_gid && !group_kept() &&
         (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         CannotKeep(shown, "group");
     if (Retried([&] { return fchmod(new_file, old_status.st_mode & ACCESSPERMS); }) != 0)

@@ -63,8 +63,22 @@ int LeaseRefusal(int descriptor);
 // on a FUSE or a network volume. None where it sees them all.
 const char* HiddenWriters(int descriptor);
 
+// Whether the job may act on a file as its owner: it is its owner, or it holds CAP_FOWNER in its
+// user namespace, over an owner that is mapped there. The kernel tells, as it lets only such a
+// process read the file without updating its access time. The descriptor must be open to read or
+// write the file.
+bool MayActAsOwnerOf(int descriptor);
+
+// Whether the job's user namespace maps a file's owner, or its group, as the job sees them. An id
+// that it does not map is shown as the kernel's overflow id (65534), which a map such as a
+// container's covers too: a group shown so is taken for one that is not mapped, and an owner shown
+// so is mapped only where the job may act as its owner.
+bool OwnerMapped(int descriptor);
+bool GroupMapped(gid_t group);
+
 // Gives the new file the old one's owner, where the job may: with CAP_CHOWN, over an owner that is
-// mapped in its user namespace. Made last, as the new file is the job's own until then.
+// mapped in its user namespace; never the owner that the kernel shows for one that is not. Made
+// last, as the new file is the job's own until then.
 void KeepOwner(int old_file, int new_file);
 
 // Gives the new file the permissions of the old one: its access control list, its group, and its

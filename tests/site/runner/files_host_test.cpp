@@ -88,13 +88,42 @@ bool WriteOnce(const char* path, const std::string& text)
     return written;
 }
 
-// Makes the process user 0 of a user namespace of its own, in which only root's user and group
-// are mapped: it has every capability there, but over no file of another owner.
-bool RootOfAUserNamespace()
+// Makes the process user 0 of a user namespace of its own, in which the first ids of the machine
+// are mapped to themselves, by default only root's user and group: it has every capability there,
+// but over no file of an owner or a group that is not mapped. A map of 65536 ids, as a container's,
+// covers the id that the kernel shows for one that is not mapped (65534). A map of more ids than
+// one is written from outside the namespace, as only a process with CAP_SETUID there may.
+bool RootOfAUserNamespace(const std::string& ids = "1")
 {
-    return unshare(CLONE_NEWUSER) == 0 && WriteOnce("/proc/self/setgroups", "deny") &&
-           WriteOnce("/proc/self/uid_map", "0 0 1") && WriteOnce("/proc/self/gid_map", "0 0 1");
+    const std::string maps = "/proc/" + std::to_string(getpid()) + '/';
+    const auto map = [&] {
+        return WriteOnce((maps + "setgroups").c_str(), "deny") &&
+               WriteOnce((maps + "uid_map").c_str(), "0 0 " + ids) &&
+               WriteOnce((maps + "gid_map").c_str(), "0 0 " + ids);
+    };
+    if (ids == "1")
+        return unshare(CLONE_NEWUSER) == 0 && map();
+    int shared[2];
+    if (pipe(shared) != 0)
+        return false;
+    const pid_t writer = fork();
+    if (writer == 0) {
+        char made = 0;
+        _exit(read(shared[0], &made, 1) == 1 && made == 1 && map() ? 0 : 1);
+    }
+    const char made = unshare(CLONE_NEWUSER) == 0 ? 1 : 0;
+    int status = 0;
+    const bool mapped = write(shared[1], &made, 1) == 1 && waitpid(writer, &status, 0) == writer &&
+                        WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    close(shared[0]);
+    close(shared[1]);
+    return mapped;
 }
+
+// Ids that a map of 65536 does not cover.
+constexpr uid_t UNMAPPED_USER = 100000;
+constexpr gid_t UNMAPPED_GROUP = 100000;
+const auto ROOT_OF_A_CONTAINER = [] { return RootOfAUserNamespace("65536"); };
 
 bool Installed(const std::string& program)
 {
@@ -296,19 +325,27 @@ TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapabil
         const char* name;
         std::function<bool()> become;
         bool refused;
+        uid_t owner = NOBODY;
+        gid_t group = 0;
     } CASES[] = {
         {"root", [] { return true; }, false},
         {"root without CAP_FOWNER", [] { return WithoutCapability(CAP_FOWNER); }, true},
-        {"user 0 of a user namespace where the owner is not mapped", RootOfAUserNamespace, true},
+        {"user 0 of a user namespace where the owner is not mapped",
+         [] { return RootOfAUserNamespace(); }, true},
+        {"root of a container, over a file of its own nobody", ROOT_OF_A_CONTAINER, false},
+        {"root of a container, over a file whose owner it does not map", ROOT_OF_A_CONTAINER, true,
+         UNMAPPED_USER},
+        {"root of a container, over a file whose group it does not map", ROOT_OF_A_CONTAINER, true,
+         NOBODY, UNMAPPED_GROUP},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
         // The folder's owner and the file's are one, so the kernel lets others open it to write.
         fs::create_directory(folder / "place");
-        ASSERT_EQ(chown((folder / "place").c_str(), NOBODY, NOGROUP), 0);
+        ASSERT_EQ(chown((folder / "place").c_str(), test.owner, NOGROUP), 0);
         fs::permissions(folder / "place", fs::perms(01777));
         WriteFile("place/d.nand", BlockOf('x'));
-        ASSERT_EQ(chown((folder / "place/d.nand").c_str(), NOBODY, 0), 0);
+        ASSERT_EQ(chown((folder / "place/d.nand").c_str(), test.owner, test.group), 0);
         fs::permissions(folder / "place/d.nand", fs::perms(0666));
 
         const Outcome outcome = RunAs(JobOn("place/d.nand"), test.become);
@@ -326,6 +363,45 @@ TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapabil
         }
         EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
         fs::remove_all(folder / "place");
+    }
+}
+
+// Root of a container gives the new file back only an owner and a group that it maps: one that it
+// does not map is shown to it as its own nobody's (65534), which is another. A group that the new
+// file cannot have refuses the job where the group or the others have a right; an owner that it
+// cannot have leaves the new file root's.
+TEST_F(HostileFiles, RootOfAContainerNeverGivesADumpToItsNobody)
+{
+    const struct {
+        mode_t mode; // others may write it, as root of the container is another user to it
+        gid_t group;
+        int status;
+        const char* err;
+        uid_t owner_after;
+    } CASES[] = {
+        {0666, UNMAPPED_GROUP, 2,
+         "socket.1.file: cannot write .*d.nand: its new file cannot keep its group: Invalid "
+         "argument\n",
+         UNMAPPED_USER},
+        // A group of no user of root's, whose rights would be root's otherwise.
+        {0606, 1000, 0, "Skt1", 0},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.mode);
+        WriteFile("d.nand", BlockOf('x'));
+        ASSERT_EQ(chown((folder / "d.nand").c_str(), UNMAPPED_USER, test.group), 0);
+        fs::permissions(folder / "d.nand", fs::perms(test.mode));
+
+        const Outcome outcome = RunAs(JobOn("d.nand"), ROOT_OF_A_CONTAINER);
+
+        EXPECT_EQ(outcome.status, test.status) << outcome.err;
+        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
+        EXPECT_TRUE(FileHolds("d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        struct stat status {};
+        ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, test.owner_after);
+        EXPECT_EQ(status.st_gid, test.group);
+        fs::remove(folder / "d.nand");
     }
 }
 
@@ -982,7 +1058,8 @@ TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade
 // The save takes the file system's calls at their word, through a FUSE view whose writes fail as
 // some daemons' do: a write that only its close reports as failed, a write cut short by a signal,
 // which is made again, a rename that fails after the daemon hid the dump that the job holds open,
-// and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted. What
+// and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted, or
+// that the daemon had made all the same, which the kernel does not yet show. What
 // fails leaves the dump as it was and nothing beside it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
@@ -999,6 +1076,7 @@ TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
         {"interrupt", 0, "Skt1", true},
         {"rename", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
         {"interrupt-rename", 130, "nandsite: the job was interrupted\n$", true},
+        {"interrupt-after-rename", 130, "nandsite: the job was interrupted\n$", true},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.how);
