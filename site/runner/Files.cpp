@@ -100,7 +100,8 @@ long MountOf(int descriptor)
 // /proc, so that nothing mounted meanwhile is entered.
 int OpenFindingMounts(int folder, const std::string& name, int flags)
 {
-    Descriptor found(openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor found(
+        Retried([&] { return openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
     if (!found.IsOpen())
         return -1;
     const long here = MountOf(folder);
@@ -114,7 +115,7 @@ int OpenFindingMounts(int folder, const std::string& name, int flags)
     // Through /proc a link at the end is not followed but refused with ELOOP, as O_NOFOLLOW asks.
     char path[40];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", found.Number());
-    const int opened = open(path, flags & ~O_NOFOLLOW);
+    const int opened = Retried([&] { return open(path, flags & ~O_NOFOLLOW); });
     return opened >= 0 ? opened : FailWith(found, errno);
 }
 
@@ -142,7 +143,8 @@ NameAt IdWithoutDescriptor(int folder, const std::string& name, int shortage)
 
 Descriptor OpenFolder(int from, const fs::path& folder, const fs::path& shown)
 {
-    Descriptor opened(openat(from, folder.empty() ? "." : folder.c_str(), FOLDER_FLAGS));
+    Descriptor opened(
+        Retried([&] { return openat(from, folder.empty() ? "." : folder.c_str(), FOLDER_FLAGS); }));
     if (!opened.IsOpen())
         CannotWriteFor(shown, errno);
     return opened;
@@ -295,7 +297,7 @@ bool HeldByAJob(int descriptor)
 // opened, and errno is ENOENT.
 Descriptor Reopen(int found)
 {
-    Descriptor file(open(LinkOf(found).c_str(), READ_FLAGS));
+    Descriptor file(Retried([&] { return open(LinkOf(found).c_str(), READ_FLAGS); }));
     struct stat opened {};
     struct stat looked_at {};
     if (!file.IsOpen())
@@ -311,7 +313,7 @@ Descriptor Reopen(int found)
 // A file that the job reads, opened only once it is seen to be a regular one.
 Descriptor OpenRegular(const fs::path& path)
 {
-    const Descriptor found(open(path.c_str(), O_PATH | O_CLOEXEC));
+    const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx status {};
     if (!found.IsOpen() ||
         statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0)
@@ -408,15 +410,17 @@ int OpenWithinMount(int folder, const std::string& name, int flags)
     struct open_how how {};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
-    const int opened =
-        static_cast<int>(syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+    const int opened = Retried([&] {
+        return static_cast<int>(syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how));
+    });
     return opened >= 0 || errno != ENOSYS ? opened : OpenFindingMounts(folder, name, flags);
 }
 
 FileId IdOf(int descriptor)
 {
     struct stat status {};
-    fstat(descriptor, &status);
+    if (fstat(descriptor, &status) != 0)
+        return {};
     return {status.st_dev, status.st_ino};
 }
 
@@ -565,7 +569,7 @@ void FileImage::CheckUnchanged() const
     // over it, as a container's volume is; only the identity of what it names is asked, which the
     // kernel keeps, so that a file system mounted on the name since is asked nothing. A shortage
     // says nothing of the file, and is never taken for a change.
-    const Descriptor found(open(m_path.c_str(), O_PATH | O_CLOEXEC));
+    const Descriptor found(Retried([&] { return open(m_path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx named {};
     const bool told =
         found.IsOpen() &&
@@ -601,7 +605,8 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         m_created = false;
         m_file = OpenToHold(folder, name);
         if (!m_file.IsOpen() && errno == ENOENT) {
-            m_file = Descriptor(openat(folder, name, CREATE_FLAGS, READ_WRITE_FOR_ALL));
+            m_file = Descriptor(
+                Retried([&] { return openat(folder, name, CREATE_FLAGS, READ_WRITE_FOR_ALL); }));
             m_created = m_file.IsOpen();
             if (!m_created && errno == EEXIST)
                 continue;

@@ -55,9 +55,10 @@ struct FileId {
 // O_NOFOLLOW the link itself is opened, else it is refused with ELOOP. Where the kernel lacks
 // openat2 (before 5.6, under an emulator, behind a filter), the mount of what the name leads to is
 // read from /proc and compared with the folder's; where /proc cannot be read either, nothing is
-// opened: -1 with ENOSYS. O_CREAT is not for it.
+// opened: -1 with ENOSYS. O_CREAT is not for it. An open that a signal cuts short is made again.
 int OpenWithinMount(int folder, const std::string& name, int flags);
 
+// {0, 0}, which names no file, with errno, where the kernel cannot tell (for want of memory).
 FileId IdOf(int descriptor);
 
 // What a name of a folder names, found as OpenWithinMount finds it.

@@ -406,6 +406,8 @@ void NewFile::Replace(const std::string& name, int old_file)
     if (m_name.empty())
         Link();
     const FileId id = IdOf(m_file.Number());
+    if (id == FileId{})
+        CannotWrite(m_shown, std::strerror(errno));
     // No job removes a file that this one holds and writes; a user may have.
     const NameAt named = IdAt(m_folder, m_name);
     if (named.NamesOtherThan(id)) {
