@@ -35,13 +35,19 @@ int StdNand::Program(ImagePageInfo& window)
     return result;
 }
 
+// The bad blocks are filled or marked once a power cycle. A first call that the pre-program ends is
+// made again, and by then the pre-program may have erased and written a scheme's own block on a bad
+// block, which no longer counts as the pass's: a second fill would write over its pages.
 int StdNand::PrepareFirstProgram()
 {
-    const bool fill_asked = Setting("Fill bad block with zero") == 1;
-    if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1 || fill_asked)
-        FillBadBlock();
-    if (m_BBSchemeId == SCHEME_MARKING_BAD_BLOCKS)
-        MarkBadBlock();
+    if ((m_FirstCallFlags & FIRST_BAD_BLOCK_FILL) != 0) {
+        const bool fill_asked = Setting("Fill bad block with zero") == 1;
+        if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1 || fill_asked)
+            FillBadBlock();
+        if (m_BBSchemeId == SCHEME_MARKING_BAD_BLOCKS)
+            MarkBadBlock();
+        m_FirstCallFlags &= ~FIRST_BAD_BLOCK_FILL;
+    }
     return PreProgVeriBlocks();
 }
 

@@ -104,6 +104,7 @@ private:
     static constexpr uint8_t CHIP_ECC_UNKNOWN = 0xF0;
     static constexpr uint8_t FIRST_PROGRAM = 0x01; // bits of m_FirstCallFlags
     static constexpr uint8_t FIRST_VERIFY = 0x02;
+    static constexpr uint8_t FIRST_BAD_BLOCK_FILL = 0x04; // not yet filled or marked
     static constexpr uint32_t HISTOGRAM_BITS = 4;
     static constexpr uint32_t MAX_EXTRA_IDS = 10;
     static constexpr uint32_t MAX_ADDRESS_CYCLES = NANDHardwareAPI::SM_ADDRESS_WORDS;

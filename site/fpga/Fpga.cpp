@@ -180,8 +180,13 @@ void Fpga::WriteLineRegister(uint32_t address, uint32_t value)
 {
     m_sockets.EndBurst();
     const uint32_t changed = std::exchange(Held(address), value) ^ value;
-    if ((changed & ConnectingBits(address)) != 0)
-        Reconnect();
+    if ((changed & ConnectingBits(address)) == 0)
+        return;
+    // The wait for the parts that heard the poll is over, as at a chip enable of the firmware's;
+    // one of CONTROL's is no more than the processor's own choice of die.
+    if (address != reg::CONTROL)
+        CountGivenUpPoll();
+    Reconnect();
 }
 
 void Fpga::WriteGang(uint16_t value)

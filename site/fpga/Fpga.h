@@ -14,11 +14,12 @@
 //   parts go on giving their status through it: the compare registers set, the lines lent to the
 //   sequencer and taken back, the data lines parked. In the legacy pin mode one to CONTROL or MODE
 //   may change the chip enables, which each read then finds. A poll that ends while a socket still
-//   differs has been given up, also where the firmware ends it by changing a chip enable; the reads
-//   after that still give the parts' status. A status read of an enabled part that no single die
-//   answers is recorded against the module, once a poll for each socket, at whichever read finds it
-//   so: with no die selected the part reads as busy for ever, and with more than one the dies drive
-//   the bus against each other. So are the sequencer's waits for its parts.
+//   differs has been given up, also where the firmware ends it by changing a chip enable, or a
+//   write to a register but CONTROL changes who hears the processor; the reads after that still
+//   give the parts' status. A status read of an enabled part that no single die answers is recorded
+//   against the module, once a poll for each socket, at whichever read finds it so: with no die
+//   selected the part reads as busy for ever, and with more than one the dies drive the bus against
+//   each other. So are the sequencer's waits for its parts.
 // - Every access takes FpgaConfig::ACCESS_NANOSECONDS of the processor's counted time.
 // - The timer moves on by one at every second look.
 #pragma once

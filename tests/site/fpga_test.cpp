@@ -199,6 +199,44 @@ TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
     EXPECT_EQ(rig.fpga.GivenUpPolls(), 2u);
 }
 
+// A write that changes who hears the processor ends the wait for the parts that heard the poll,
+// as a chip enable of the firmware's does: a part left out while it still differs was given up,
+// though the poll goes on. Setting the compare registers changes nobody, nor does the processor's
+// own choice of die, after which the part is ready.
+TEST(Fpga, CountsAPollGivenUpWhereAWriteLeavesOutAPartThatDiffers)
+{
+    constexpr uint16_t READY = 0x40;
+    const struct {
+        const char* what;
+        std::function<void(Rig&)> write;
+        uint32_t given_up;
+    } CASES[] = {
+        {"the socket disabled", [](Rig& rig) { rig.fpga.SetEnabledSockets(0xB); }, 1},
+        {"the lines lent to the sequencer and taken back",
+         [](Rig& rig) {
+             rig.fpga.Write32(reg::SWITCH_DATA, 0xFF);
+             rig.fpga.Write32(reg::SWITCH_DATA, 0);
+         },
+         1},
+        {"the compare registers set again",
+         [](Rig& rig) { rig.fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY)); }, 0},
+    };
+    for (const auto& [what, write, given_up] : CASES) {
+        SCOPED_TRACE(what);
+        Rig rig;
+        rig.fpga.Write16(reg::COMPARE, READY);
+        rig.fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY));
+        rig.Cycle(CLE, 0x70);
+        rig.fpga.Write32(reg::CONTROL, 0x4); // socket index 2 reads as busy while deselected
+        EXPECT_EQ(rig.fpga.Read16(reg::GANG_DATA), 0x4);
+        write(rig);
+        rig.fpga.Write32(reg::CONTROL, 0);
+        EXPECT_EQ(rig.fpga.Read16(reg::GANG_DATA), 0);
+        rig.Cycle(CLE, 0x00);
+        EXPECT_EQ(rig.fpga.GivenUpPolls(), given_up);
+    }
+}
+
 // Each read of a poll is of the parts that hear it then, whatever has changed the chip enables
 // since the READ STATUS: a part with no die selected is recorded once a poll, and so is one with
 // two, as what it is. A read that follows another command is no status read, but one that follows

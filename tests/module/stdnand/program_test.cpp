@@ -652,6 +652,35 @@ TEST(OwnBadBlocks, AreLeftToTheSchemeByTheFillWithZeros)
     }
 }
 
+// A stop within the pre-program, once it has erased and written own block 1 on socket index 1,
+// leaves the first call's work to the next call. That call writes no zeros into block 1, which the
+// pre-program has taken out of the pass: it holds its pages.
+TEST(OwnBadBlocks, PreProgrammedAreLeftAloneByTheFillOfTheFirstCallMadeAgain)
+{
+    for (const Engine engine : ALL_ENGINES) {
+        SCOPED_TRACE(testing::PrintToString(engine));
+        ScriptedSite site(engine);
+        MakeBlocks1And2TheSchemesOwn(site);
+        site.script.pre_programmed = {1, 4};
+        site.firmware.settings["Fill bad block with zero"] = 1;
+        site.firmware.settings["Check BB Marker In DataFile"] = 0;
+
+        site.PowerUp();
+        ASSERT_EQ(site.Run(Operation::Erase), ALG_RESULT_OK);
+        site.firmware.faults.stop_at_check = site.firmware.stop_checks + 2; // before block 4
+        EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}), ALG_RESULT_ABORTED);
+        site.firmware.faults.stop_at_check = 0;
+        site.firmware.RequestStop(false);
+        EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}), ALG_RESULT_OK);
+        EXPECT_EQ(site.RunWindow(Operation::Program, {4, 7}), ALG_RESULT_OK);
+        site.PowerDown();
+
+        EXPECT_TRUE(site.Holds(OWN_BAD_SOCKET, 1, 1));
+        EXPECT_TRUE(OwnBlocksKeepTheirMarksOrHoldTheirPages(site));
+        EXPECT_TRUE(NothingCutOff(site));
+    }
+}
+
 // Whichever buffer of the firmware is refused, before the erase or in the pass after it, the blocks
 // keep their marks. On the stream, the probe of a socket's own page takes one.
 TEST(OwnBadBlocks, KeepTheirMarksWhicheverBufferIsRefused)
