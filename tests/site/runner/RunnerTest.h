@@ -23,6 +23,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The sanitizers' runtime reads /proc of its own process, and tests memory through a pipe that it
+// makes: a job run without /proc, or with no descriptor to spare, is beyond what it can watch.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_SANITIZERS = true;
+#else
+constexpr bool UNDER_SANITIZERS = false;
+#endif
+
 constexpr size_t PAGE = 2112;
 constexpr size_t BLOCK = 64 * PAGE;
 

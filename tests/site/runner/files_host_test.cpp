@@ -736,7 +736,7 @@ TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNo
         {"no /proc, through which alone a file is opened as it was looked at",
          [&] {
              WriteFile("image.bin", IMAGE_BYTES);
-             if (mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+             if (UNDER_SANITIZERS || mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
                  return false;
              Later([] { umount2("/proc", MNT_DETACH); });
              return true;
@@ -944,6 +944,10 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
             std::cout << "skipped: " << test.name << ": no filter can hide openat2 here\n";
             continue;
         }
+        if (test.without_proc && UNDER_SANITIZERS) {
+            std::cout << "skipped: " << test.name << ": the sanitizers need /proc\n";
+            continue;
+        }
         fs::create_directories(folder / "real");
         fs::create_directories(folder / "place" / test.mounted_on);
         if (!fs::exists(folder / "place/image.bin"))
@@ -1002,6 +1006,8 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 // shortage, the whole result. A shortage is never taken for another file or none.
 TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade)
 {
+    if (UNDER_SANITIZERS)
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
     constexpr rlim_t MOST = 64;
     const std::string job = JobPath(JobOn("d.nand") + "[socket.2]\nfile = 'e.nand'\n");
     const auto run = [&](rlim_t limit, const char* argument) {
