@@ -535,16 +535,16 @@ void KeepPermissions(int old_file, int new_file, const fs::path& shown)
                errno != ENODATA && errno != EOPNOTSUPP) {
         CannotKeep(shown, "access list");
     }
-    // An unmapped group is refused as the kernel refuses it.
-    const auto group_kept = [&] {
-        if (GroupMapped(old_status.st_gid))
-            return Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) == 0;
-        errno = EINVAL;
-        return false;
-    };
-    if (new_status.st_gid != old_status.st_gid && !group_kept() &&
-        (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        CannotKeep(shown, "group");
+    if (new_status.st_gid != old_status.st_gid) {
+        const bool mapped = GroupMapped(old_status.st_gid);
+        const bool kept =
+            mapped && Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) == 0;
+        if (!kept && (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && !mapped)
+            CannotWrite(shown, "its new file cannot keep its group, which the job's user "
+                               "namespace does not map");
+        if (!kept && (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            CannotKeep(shown, "group");
+    }
     if (Retried([&] { return fchmod(new_file, old_status.st_mode & ACCESSPERMS); }) != 0)
         CannotKeep(shown, "mode");
 }

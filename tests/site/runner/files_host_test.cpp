@@ -380,8 +380,8 @@ TEST_F(HostileFiles, RootOfAContainerNeverGivesADumpToItsNobody)
         uid_t owner_after;
     } CASES[] = {
         {0666, UNMAPPED_GROUP, 2,
-         "socket.1.file: cannot write .*d.nand: its new file cannot keep its group: Invalid "
-         "argument\n",
+         "socket.1.file: cannot write .*d.nand: its new file cannot keep its group, which the "
+         "job's user namespace does not map\n",
          UNMAPPED_USER},
         // A group of no user of root's, whose rights would be root's otherwise.
         {0606, 1000, 0, "Skt1", 0},
