@@ -589,9 +589,6 @@ void FileImage::CheckUnchanged() const
 // folder is known first, so that nothing is made there that could not be removed again.
 OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path))
 {
-    constexpr int CREATE_FLAGS = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    constexpr mode_t READ_WRITE_FOR_ALL = 0666; // less the umask, as for any new file
-
     const int folder = m_place.folder.Number();
     // Where a file or a folder may not be changed, the kernel answers any question of writing it
     // with "Operation not permitted"; its attributes say why.
@@ -600,48 +597,8 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
     // Where no mount can be told apart, nor can a file made here from what is mounted over it.
     if (!Descriptor(OpenWithinMount(folder, ".", O_PATH | O_NOFOLLOW | O_CLOEXEC)).IsOpen())
         CannotWrite(m_path, errno == ENOSYS ? MOUNT_UNTOLD : std::strerror(errno));
-    const char* name = m_place.name.c_str();
-    for (int tries = 0; tries < HOLD_TRIES && !m_file.IsOpen(); ++tries) {
-        m_created = false;
-        m_file = OpenToHold(folder, name);
-        if (!m_file.IsOpen() && errno == ENOENT) {
-            m_file = Descriptor(
-                Retried([&] { return openat(folder, name, CREATE_FLAGS, READ_WRITE_FOR_ALL); }));
-            m_created = m_file.IsOpen();
-            if (!m_created && errno == EEXIST)
-                continue;
-        }
-        if (!m_file.IsOpen())
-            CannotWrite(m_path, errno == EXDEV ? MOUNTED_OVER : std::strerror(errno));
-        struct stat status {};
-        if (fstat(m_file.Number(), &status) != 0) {
-            const int error = errno;
-            RemoveIfMade();
-            CannotWriteFor(m_path, error);
-        }
-        if (!S_ISREG(status.st_mode))
-            CannotWrite(m_path, "not a regular file");
-        m_unheld.clear();
-        if (const int refused = HoldExclusively(m_file, folder, m_place.name)) {
-            if (refused == EWOULDBLOCK) {
-                m_created = false; // another job's now
-                throw JobError(m_path.string() + " is in use by another job");
-            }
-            // Then the file is left to whichever job saves last.
-            m_unheld = std::strerror(refused);
-        }
-        // The file as it was looked at; a writer that took its hold is of that very file.
-        const FileId held{status.st_dev, status.st_ino};
-        const NameAt named = IdAt(folder, m_place.name);
-        if (named == held)
-            break;
-        // A shortage of descriptors is no sign of another file.
-        if (!named.NamesOtherThan(held)) {
-            RemoveIfMade();
-            CannotWrite(m_path, std::strerror(named.error));
-        }
-        m_file = Descriptor();
-    }
+    for (int tries = 0; tries < HOLD_TRIES && !m_file.IsOpen(); ++tries)
+        TryToHold();
     if (!m_file.IsOpen())
         CannotWrite(m_path, "it was replaced as often as it was held");
     m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
@@ -654,6 +611,56 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         RemoveIfMade();
         throw;
     }
+}
+
+// One try: the file is opened, or made empty, and held; it is left closed, to be tried again, where
+// the name came to name another file meanwhile.
+void OutputFile::TryToHold()
+{
+    constexpr int CREATE_FLAGS = O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr mode_t READ_WRITE_FOR_ALL = 0666; // less the umask, as for any new file
+
+    const int folder = m_place.folder.Number();
+    const char* name = m_place.name.c_str();
+    m_created = false;
+    m_file = OpenToHold(folder, name);
+    if (!m_file.IsOpen() && errno == ENOENT) {
+        m_file = Descriptor(
+            Retried([&] { return openat(folder, name, CREATE_FLAGS, READ_WRITE_FOR_ALL); }));
+        m_created = m_file.IsOpen();
+        if (!m_created && errno == EEXIST)
+            return;
+    }
+    if (!m_file.IsOpen())
+        CannotWrite(m_path, errno == EXDEV ? MOUNTED_OVER : std::strerror(errno));
+    struct stat status {};
+    if (fstat(m_file.Number(), &status) != 0) {
+        const int error = errno;
+        RemoveIfMade();
+        CannotWriteFor(m_path, error);
+    }
+    if (!S_ISREG(status.st_mode))
+        CannotWrite(m_path, "not a regular file");
+    m_unheld.clear();
+    if (const int refused = HoldExclusively(m_file, folder, m_place.name)) {
+        if (refused == EWOULDBLOCK) {
+            m_created = false; // another job's now
+            throw JobError(m_path.string() + " is in use by another job");
+        }
+        // Then the file is left to whichever job saves last.
+        m_unheld = std::strerror(refused);
+    }
+    // The file as it was looked at; a writer that took its hold is of that very file.
+    const FileId held{status.st_dev, status.st_ino};
+    const NameAt named = IdAt(folder, m_place.name);
+    if (named == held)
+        return;
+    // A shortage of descriptors is no sign of another file.
+    if (!named.NamesOtherThan(held)) {
+        RemoveIfMade();
+        CannotWrite(m_path, std::strerror(named.error));
+    }
+    m_file = Descriptor();
 }
 
 OutputFile::~OutputFile()

@@ -213,6 +213,7 @@ public:
     void Commit();
 
 private:
+    void TryToHold();
     // Throws JobError: what could keep the file from being replaced at the end of the job.
     void CheckReplaceable() const;
     void Append(std::span<const uint8_t> bytes);
