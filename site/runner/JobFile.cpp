@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 namespace fs = std::filesystem;
+using namespace std::string_view_literals;
 
 namespace site {
 namespace {
@@ -224,6 +225,190 @@ private:
     std::map<fs::path, std::string> m_written;
 };
 
+// The parser of Debian 12 names a key that is given twice by a garbled copy of its text, as
+// '"BaBad block handling type" ' for "Bad block handling type". So the key is read again from its
+// line, and each of its parts is had from the parser alone.
+
+// Where a string that starts at `quote` in `line` ends, past its closing quotes.
+size_t PastString(std::string_view line, size_t quote)
+{
+    const std::string_view triple = line.substr(quote, 3);
+    const bool multi_line = triple == std::string(3, line[quote]);
+    const std::string_view closing = multi_line ? triple : line.substr(quote, 1);
+    for (size_t at = quote + closing.size(); at < line.size(); ++at) {
+        if (line[at] == '\\' && line[quote] == '"')
+            ++at;
+        else if (line.substr(at, closing.size()) == closing)
+            return at + closing.size();
+    }
+    return line.size();
+}
+
+// The text of the key in `line` that the parser refused at byte `at`, which is in the key or in
+// the value that follows it. A key starts the line, a table's header or an inline table's pair,
+// and ends before its '=' or ']'.
+std::string_view KeyAt(std::string_view line, size_t at)
+{
+    size_t start = 0;
+    std::optional<size_t> end;
+    for (size_t next = 0; next < line.size() && line[next] != '#';) {
+        const char c = line[next];
+        if (c == '"' || c == '\'') {
+            next = PastString(line, next);
+            continue;
+        }
+        if ((c == '{' || c == ',') && next < at) {
+            start = next + 1;
+            end.reset();
+        } else if ((c == '=' || c == ']') && !end) {
+            end = next;
+        }
+        ++next;
+    }
+    std::string_view key = line.substr(start, end.value_or(line.size()) - start);
+    key.remove_prefix(std::min(key.find_first_not_of(" \t["), key.size()));
+    key.remove_suffix(key.size() - (key.find_last_not_of(" \t") + 1));
+    return key;
+}
+
+// The parts of a dotted key, each as the parser reads it.
+std::optional<std::vector<std::string>> PartsOf(std::string_view key)
+{
+    toml::table root;
+    try {
+        root = toml::parse(std::string(key) + " = 0");
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    for (const toml::table* table = &root; table && table->size() == 1;) {
+        const auto [part, node] = *table->begin();
+        parts.emplace_back(part.str());
+        table = node.as_table();
+    }
+    return parts;
+}
+
+// A key that the job file cannot hold, so that it stands for the refused one.
+constexpr std::string_view STAND_IN = R"("\u0000 stands in")";
+constexpr std::string_view STAND_IN_READ = "\0 stands in"sv;
+
+// The path of the table, under `table`, that holds the stand-in.
+std::optional<std::vector<std::string>> StandInsTable(const toml::node& node)
+{
+    if (const toml::array* array = node.as_array()) {
+        for (const toml::node& item : *array) {
+            if (auto path = StandInsTable(item))
+                return path;
+        }
+    }
+    if (const toml::table* table = node.as_table()) {
+        for (const auto& [key, value] : *table) {
+            if (key.str() == STAND_IN_READ)
+                return std::vector<std::string>{};
+            if (auto path = StandInsTable(value)) {
+                path->insert(path->begin(), std::string(key.str()));
+                return path;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The node on `path`, in the last table of an array of tables, as the parser reads a header.
+const toml::node* NodeOn(const toml::node& root, const std::vector<std::string>& path)
+{
+    const toml::node* node = &root;
+    for (const std::string& part : path) {
+        if (const toml::array* array = node->as_array(); array && !array->empty())
+            node = &array->back();
+        const toml::table* table = node->as_table();
+        node = table ? table->get(part) : nullptr;
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+std::string Joined(const std::vector<std::string>& parts, size_t count)
+{
+    std::string joined;
+    for (size_t part = 0; part < count; ++part)
+        joined += (part == 0 ? "" : ".") + parts[part];
+    return joined;
+}
+
+// The line of `text` that `where` is on, and the byte of it that `where` names (its column
+// counts code points, from 1).
+std::pair<std::string_view, size_t> LineAt(std::string_view text,
+                                           const toml::source_position& where)
+{
+    size_t start = 0;
+    for (uint32_t line = 1; line < where.line && start < text.size(); ++line)
+        start = std::min(text.find('\n', start), text.size()) + 1;
+    std::string_view line = text.substr(std::min(start, text.size()));
+    line = line.substr(0, line.find('\n'));
+    size_t at = 0;
+    for (uint32_t column = 1; column < where.column && at < line.size(); ++column) {
+        do
+            ++at;
+        while (at < line.size() && (line[at] & 0xC0) == 0x80);
+    }
+    return {line, at};
+}
+
+// The job file with the stand-in in place of `key`, a part of `line`. A key that starts its line
+// is a pair's or a header's, and what comes before the line tells which table it is in, whatever
+// follows; one in an inline table needs the whole file.
+std::string WithStandIn(std::string_view text, std::string_view line, std::string_view key)
+{
+    const std::string_view before = text.substr(0, static_cast<size_t>(line.data() - text.data()));
+    const size_t key_start = static_cast<size_t>(key.data() - text.data());
+    if (line.find_first_not_of(" \t[") != static_cast<size_t>(key.data() - line.data())) {
+        return std::string(text.substr(0, key_start)) + std::string(STAND_IN) +
+               std::string(text.substr(key_start + key.size()));
+    }
+    const bool header = line[line.find_first_not_of(" \t")] == '[';
+    return std::string(before) + (header ? "[" : "") + std::string(STAND_IN) +
+           (header ? "]" : " = 0");
+}
+
+// What is wrong with the key that the parser refused at `where`, given again, named as other
+// faults of the job file are, with where it was given first: "settings.x: already given on line 5".
+std::string GivenTwice(std::string_view text, const toml::source_position& where)
+{
+    const auto [line, at] = LineAt(text, where);
+    const std::string_view key = KeyAt(line, at);
+    const std::optional<std::vector<std::string>> parts = PartsOf(key);
+    if (!parts)
+        return "a key given twice";
+
+    std::vector<std::string> path;
+    toml::table stand_in;
+    try {
+        stand_in = toml::parse(WithStandIn(text, line, key));
+        path = StandInsTable(stand_in).value_or(path);
+    } catch (const toml::parse_error&) {
+    }
+    path.insert(path.end(), parts->begin(), parts->end());
+
+    const auto zero = std::ranges::find_if(
+        path, [](const std::string& part) { return part.find('\0') != std::string::npos; });
+    if (zero != path.end()) {
+        zero->resize(zero->find('\0'));
+        return Joined(path, zero - path.begin() + 1) + ": a key cannot hold a zero character";
+    }
+    for (size_t given = path.size(); given > 0; --given) {
+        const std::vector<std::string> first(path.begin(), path.begin() + given);
+        if (const toml::node* node = NodeOn(stand_in, first)) {
+            return Joined(path, path.size()) + ": " +
+                   (given == path.size() ? "" : Joined(path, given) + " is ") +
+                   "already given on line " + std::to_string(node->source().begin.line);
+        }
+    }
+    return Joined(path, path.size()) + ": given twice";
+}
+
 toml::table Parse(const fs::path& path)
 {
     const FileImage file(path, FileImage::Writers::UNASKED);
@@ -236,8 +421,10 @@ toml::table Parse(const fs::path& path)
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {
+        const bool given_twice = error.description().find("cannot redefine") != std::string::npos;
         throw JobError(path.string() + ':' + std::to_string(error.source().begin.line) + ": " +
-                       std::string(error.description()));
+                       (given_twice ? GivenTwice(text, error.source().begin)
+                                    : std::string(error.description())));
     }
 }
 

@@ -136,6 +136,28 @@ TEST_F(Job, AnImageThatWouldMarkABlockEndsTheJobWithThePageBeforeItWhole)
     }
 }
 
+// A first image of one's own often has no blank spare bytes. Streamed, it is programmed and the
+// socket fails at the end; with the check off, every engine programs it, and the marks that it
+// wrote make its blocks bad to the next job.
+TEST_F(Job, AnImageWithoutBlankMarksFailsTheStreamAndWithTheCheckOffMarksItsBlocksBad)
+{
+    WriteFile("image.bin", std::string(2 * BLOCK, 'r'));
+    EXPECT_THAT(
+        Run(IMAGE + "engine = 'stream'\n" + SKIP + "[socket.1]\n"),
+        FieldsAre(1, "socket 1: fail read at block 0 page 0\n",
+                  HasSubstr("\nInconsistent Bad Block Info: Block 0 was 0x0, now it's 0x8\n")));
+
+    for (const char* engine : {"cpu", "sequencer", "stream"}) {
+        SCOPED_TRACE(engine);
+        fs::remove(folder / "one.nand");
+        EXPECT_THAT(Run(IMAGE + "engine = '" + engine + "'\n" + SKIP +
+                        "'Check BB Marker In DataFile' = 0\n[socket.1]\nfile = 'one.nand'\n"),
+                    FieldsAre(0, "socket 1: pass\n", _));
+        EXPECT_THAT(Run("operations = ['erase']\n" + SKIP + "[socket.1]\nfile = 'one.nand'\n").err,
+                    HasSubstr("\nSkt1 bad blocks= < 2> 0, 1,"));
+    }
+}
+
 // Scheme 0 erases and programs a marked block as it would any other; zeros fill it harmlessly.
 TEST_F(Job, WhatThePartsHoldAgainstTheModuleFollowsTheVerdictsAndFailsAStrictJob)
 {
