@@ -386,6 +386,13 @@ std::optional<FileStamp> StampOf(int descriptor)
     return StampFrom(status);
 }
 
+[[noreturn]] void CannotTellWhetherChanged(const fs::path& path, int error)
+{
+    CannotRead(path, ("cannot tell whether it changed while the job ran: " +
+                      std::string(std::strerror(error)))
+                         .c_str());
+}
+
 // What the name of a file names now, resolved as when the file was opened, through a link and a
 // file bound over it, as a container's volume is; only the identity of what it names is asked,
 // which the kernel keeps, so that a file system mounted on the name since is asked nothing. Empty,
@@ -617,32 +624,29 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 
 // Through the descriptor, a write or a truncation of the file that was read; through the name as
 // the kernel resolves it now, without entering a mount there, another file that took its name; and
-// where the times cannot tell, the bytes that the parts were given, read afresh.
+// where the times cannot tell, the bytes that the parts were given.
 void FileImage::CheckUnchanged() const
 {
     if (!m_read || m_shortened)
         return;
-    const auto untold = [this](int error) {
-        CannotRead(m_path, ("cannot tell whether it changed while the job ran: " +
-                            std::string(std::strerror(error)))
-                               .c_str());
-    };
     // A shortage says nothing of the file, and is never taken for a change.
     const std::optional<FileId> named = NamedNow(m_path);
     if (!named && IsShortage(errno))
-        untold(errno);
+        CannotTellWhetherChanged(m_path, errno);
     const std::optional<FileStamp> now = StampOf(m_file.Number());
     if (!now && IsShortage(errno))
-        untold(errno);
-    if (named != m_stamp.id || now != m_stamp)
+        CannotTellWhetherChanged(m_path, errno);
+    if (named != m_stamp.id || now != m_stamp || (m_given && !GivenAgain()))
         CannotRead(m_path, "it changed while the job ran");
-    if (!m_given)
-        return;
-    // Where it cannot be opened again, without /proc or since a right was taken away, the job's
-    // own descriptor reads it, its cached pages dropped all the same.
+}
+
+// Where the file cannot be opened again, without /proc or since a right to it was taken away, the
+// job's own descriptor reads it, its cached pages dropped all the same.
+bool FileImage::GivenAgain() const
+{
     const Descriptor fresh = OpenAfresh(m_file.Number());
     if (!fresh.IsOpen() && IsShortage(errno))
-        untold(errno);
+        CannotTellWhetherChanged(m_path, errno);
     const int file = fresh.IsOpen() ? fresh.Number() : m_file.Number();
     DropCachedPages(file);
     int error = 0;
@@ -651,9 +655,8 @@ void FileImage::CheckUnchanged() const
             error = errno;
     });
     if (error != 0)
-        untold(error);
-    if (!same)
-        CannotRead(m_path, "it changed while the job ran");
+        CannotTellWhetherChanged(m_path, error);
+    return same;
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,

@@ -155,6 +155,10 @@ public:
     void CheckUnchanged() const;
 
 private:
+    // Whether a read of the file afresh gives each stretch that the job read as each read of it
+    // gave it. Throws JobError where it cannot tell.
+    bool GivenAgain() const;
+
     std::filesystem::path m_path;
     Descriptor m_file;
     uint64_t m_size = 0;

@@ -825,18 +825,17 @@ TEST_F(HostileFiles, AnImageRewrittenBehindAFuseViewNeverPasses)
         fs::create_directories(folder / "real");
         fs::create_directories(folder / "view");
         WriteFile("real/image.bin", IMAGE_BYTES);
-        ASSERT_EQ(Shell(test.mount + ' ' + (folder / "real").string() + ' ' +
-                        (folder / "view").string()),
-                  0);
+        ASSERT_EQ(
+            Shell(test.mount + ' ' + (folder / "real").string() + ' ' + (folder / "view").string()),
+            0);
         Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
 
-        const Outcome outcome =
-            RunOnCue({"--strict", JobPath(JobOn("d.nand", "view/image.bin"))}, "\r\x1B[Kverify",
-                     [&] {
-                         std::fstream file(folder / "real/image.bin",
-                                           std::ios::binary | std::ios::in | std::ios::out);
-                         file << BlockOf('c') << BlockOf('d');
-                     });
+        const Outcome outcome = RunOnCue(
+            {"--strict", JobPath(JobOn("d.nand", "view/image.bin"))}, "\r\x1B[Kverify", [&] {
+                std::fstream file(folder / "real/image.bin",
+                                  std::ios::binary | std::ios::in | std::ios::out);
+                file << BlockOf('c') << BlockOf('d');
+            });
 
         EXPECT_THAT(outcome, FieldsAre(2, "socket 1: pass\n",
                                        ContainsRegex("nandsite: cannot read .*view/image.bin: it "

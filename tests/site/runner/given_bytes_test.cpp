@@ -27,7 +27,7 @@ TEST(GivenBytes, TheDigestIsSipHash24)
         size_t length;
         uint64_t digest;
     } VECTORS[] = {
-        {0, 0x726fdb47dd0e0e31}, {1, 0x74f839c593dc67fd}, {7, 0xab0200f58b01d137},
+        {0, 0x726fdb47dd0e0e31}, {1, 0x74f839c593dc67fd},  {7, 0xab0200f58b01d137},
         {8, 0x93f5f5799a932462}, {15, 0xa129ca6149be45e5},
     };
     for (const auto& vector : VECTORS)
