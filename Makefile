@@ -29,7 +29,9 @@ run: all examples/firmware.bin
 examples/firmware.bin: examples/make-image
 	$< > $@
 
+# Also through a FUSE view, where the job reads the image's bytes again at its end.
 bench: all
+	@scripts/need-packages bindfs fuse3
 	$(call build,release,nandsite_bench)
 	build/release/bench/nandsite_bench build/release/nandsite build/release/bench/jobs
 

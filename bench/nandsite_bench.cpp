@@ -2,7 +2,12 @@
 // random data. Time is set against a baseline taken in the same run, so that the figures mean the
 // same on any machine: copying the image into touched memory and comparing it, four times.
 //
+// Where the kernel cannot vouch for the image's times, as on a FUSE view, the job reads the image's
+// bytes again at its end: the first job is measured again with its image through a FUSE view of
+// the folder (bindfs), where one can be mounted, and so is that end check alone.
+//
 //     nandsite_bench NANDSITE FOLDER-FOR-THE-JOB-FILES
+#include "site/runner/Files.h"
 #include "site/runner/JobFile.h"
 
 #include <algorithm>
@@ -11,8 +16,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -85,10 +92,11 @@ void WriteImage(const fs::path& folder, uint32_t blocks)
     }
 }
 
-fs::path WriteJob(const fs::path& folder, const Case& job)
+// The image lies in the folder, or in a view of it.
+fs::path WriteJob(const fs::path& folder, const Case& job, const fs::path& view = "")
 {
     const fs::path path = folder / "job.toml";
-    std::ofstream(path) << "image = " << ImagePath("", job.data_blocks) << "\nengine = \""
+    std::ofstream(path) << "image = " << view / ImagePath("", job.data_blocks) << "\nengine = \""
                         << job.engine << "\"\nblocks = [[0, " << job.selected_blocks - 1 << "]]\n"
                         << "[settings]\n\"Bad block handling type\" = 1\n"
                         << "[socket.1]\n[socket.2]\n[socket.3]\n[socket.4]\n";
@@ -143,6 +151,100 @@ void Report(const Case& job, const Measurement& measured, double baseline)
                 max_mib, ratio <= job.max_ratio && measured.peak_mib <= max_mib ? "ok" : "OVER");
 }
 
+// Runs a program of the host, found by its name, quietly; whether it ran and ended with 0.
+bool RanQuietly(std::vector<std::string> command)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> arguments;
+    for (std::string& word : command)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    pid_t child = 0;
+    const int error =
+        posix_spawnp(&child, arguments.front(), &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return error == 0 && waitpid(child, &status, 0) == child && status == 0;
+}
+
+// A FUSE view of the folder within it, unmounted with it; empty where none can be mounted here.
+class FuseView {
+public:
+    explicit FuseView(const fs::path& folder) : m_view(folder / "view")
+    {
+        fs::create_directories(m_view);
+        if (!RanQuietly({"bindfs", folder, m_view}))
+            m_view.clear();
+    }
+    ~FuseView()
+    {
+        if (!m_view.empty())
+            RanQuietly({"fusermount", "-u", m_view});
+    }
+    FuseView(const FuseView&) = delete;
+    FuseView& operator=(const FuseView&) = delete;
+
+    const fs::path& Path() const { return m_view; }
+
+private:
+    fs::path m_view;
+};
+
+// The end check of an image that the job has read as the site does, a window of 16 blocks at a
+// time, twice (to program and to verify).
+double SecondsOfTheEndCheck(const fs::path& image_path)
+{
+    const FileImage image(image_path);
+    if (image.UnseenWriters().empty())
+        throw std::runtime_error("the kernel vouches for " + image_path.string() +
+                                 ", which the end check then does not read again");
+    std::vector<uint8_t> window(16 * PART.BlockBytes());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint64_t offset = 0; offset < uint64_t{PART.blocks} * PART.BlockBytes();
+             offset += window.size())
+            image.Read(offset, window);
+    }
+    const Clock::time_point start = Clock::now();
+    image.CheckUnchanged();
+    return SecondsSince(start);
+}
+
+struct ViewMeasurement {
+    Measurement job;
+    double end_check_seconds = 0;
+};
+
+// The first case with its image through a FUSE view; none where no view can be mounted.
+std::optional<ViewMeasurement> MeasureThroughAView(const fs::path& nandsite, const fs::path& folder)
+{
+    const FuseView view(folder);
+    if (view.Path().empty())
+        return std::nullopt;
+    const fs::path image = view.Path() / ImagePath("", FULL);
+    return ViewMeasurement{
+        OfThreeRuns([&] { return Run(nandsite, WriteJob(folder, CASES[0], "view")); }),
+        std::min({SecondsOfTheEndCheck(image), SecondsOfTheEndCheck(image),
+                  SecondsOfTheEndCheck(image)})};
+}
+
+void ReportThroughAView(const std::optional<ViewMeasurement>& measured,
+                        const Measurement& on_the_folder)
+{
+    if (!measured) {
+        std::printf("through a FUSE view: not measured, as no view could be mounted (bindfs)\n");
+        return;
+    }
+    const Case& job = CASES[0];
+    std::printf("through a FUSE view: %s %u blocks, %.2f s (%.2f x on the folder), peak %.0f MiB; "
+                "of it, the end check of the image's %.0f MiB: %.2f s\n",
+                job.engine, job.data_blocks, measured->job.seconds,
+                measured->job.seconds / on_the_folder.seconds, measured->job.peak_mib,
+                job.data_blocks * (PART.BlockBytes() / MIB), measured->end_check_seconds);
+}
+
 void Bench(const fs::path& nandsite, const fs::path& folder)
 {
     fs::create_directories(folder);
@@ -153,6 +255,7 @@ void Bench(const fs::path& nandsite, const fs::path& folder)
     std::vector<Measurement> measurements;
     for (const Case& job : CASES)
         measurements.push_back(OfThreeRuns([&] { return Run(nandsite, WriteJob(folder, job)); }));
+    const std::optional<ViewMeasurement> through_a_view = MeasureThroughAView(nandsite, folder);
     const double baseline =
         OfThreeRuns([&] { return RunBaseline(ImagePath(folder, FULL)); }).seconds;
     fs::remove(ImagePath(folder, FULL));
@@ -161,6 +264,7 @@ void Bench(const fs::path& nandsite, const fs::path& folder)
     std::printf("engine     blocks  selected  seconds  x baseline  limit  peak MiB  limit\n");
     for (size_t index = 0; index < measurements.size(); ++index)
         Report(CASES[index], measurements[index], baseline);
+    ReportThroughAView(through_a_view, measurements.front());
 }
 
 } // namespace

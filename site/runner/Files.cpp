@@ -330,20 +330,29 @@ Descriptor OpenRegular(const fs::path& path)
     return file;
 }
 
-// What the kernel tells of the other processes that have a file open for writing, through a
-// descriptor that is open only to read it. Jobs hold their files through readers, but a file that
-// a job saved through the writer that wrote it, and a file where the file system keeps an exclusive
-// lock only for a writer: there the kernel cannot tell another job's hold from a writer, but by
-// the hold itself. That is not asked of the job's own hold, as a
-// flock through it would change it; and no other job holds what the job holds.
+// Whether another process has a file open for writing, asked through a descriptor of the job's
+// that is open only to read it, by a lease to read it, which the kernel refuses while there is a
+// writer. It answers:
+// - `some`, where the kernel refuses the lease and the writer is no job's hold;
+// - `unseen`, why the kernel cannot tell: the job holds the file through a writer itself (where
+//   its file system keeps an exclusive lock only for a writer), which the kernel would take for
+//   another's; another job holds it, maybe through such a writer, which is all that the refusal
+//   may have found; only the file's owner, or a process with CAP_LEASE, is told; the file system
+//   gives no lease; or its volume shows the kernel only some of the writers (FUSE, a network);
+// - neither, where the kernel vouches that nobody writes it.
+// Of a file that the job holds itself, no other job can hold it, and a flock through the job's own
+// hold, which would ask, would change that hold: so it is not asked.
 struct WritersSeen {
     bool some = false;
-    std::string unseen; // why the kernel cannot tell; empty where it can
+    std::string unseen; // empty where the kernel can tell
 };
 
 WritersSeen SeeWriters(int descriptor, bool held_by_the_job)
 {
-    if ((fcntl(descriptor, F_GETFL) & O_ACCMODE) != O_RDONLY)
+    const int access = fcntl(descriptor, F_GETFL);
+    if (access < 0)
+        return {false, std::strerror(errno)};
+    if ((access & O_ACCMODE) != O_RDONLY)
         return {false, "the job holds it through a writer, as its file system needs"};
     const int refusal = LeaseRefusal(descriptor);
     if (refusal == EAGAIN && !held_by_the_job && HeldByAJob(descriptor))
@@ -375,6 +384,62 @@ std::optional<FileStamp> StampOf(int descriptor)
     if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
         return std::nullopt;
     return StampFrom(status);
+}
+
+[[noreturn]] void CannotTellWhetherChanged(const fs::path& path, int error)
+{
+    CannotRead(path, ("cannot tell whether it changed while the job ran: " +
+                      std::string(std::strerror(error)))
+                         .c_str());
+}
+
+// What the name of a file names now, resolved as when the file was opened, through a link and a
+// file bound over it, as a container's volume is; only the identity of what it names is asked,
+// which the kernel keeps, so that a file system mounted on the name since is asked nothing. Empty,
+// with errno, where nothing can be opened by the name.
+std::optional<FileId> NamedNow(const fs::path& path)
+{
+    const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
+    struct statx named {};
+    if (!found.IsOpen() ||
+        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) != 0)
+        return std::nullopt;
+    return StampFrom(named).id;
+}
+
+// Reads a file from an offset until `out` is full or the file ends, and fills the rest blank.
+// Answers how many bytes the file gave, or -1 with errno where a read failed.
+ssize_t ReadAt(int file, uint64_t offset, std::span<uint8_t> out)
+{
+    size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t read = Retried([&] {
+            return pread(file, &out[got], out.size() - got, static_cast<off_t>(offset + got));
+        });
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        got += read;
+    }
+    std::fill(out.begin() + static_cast<ptrdiff_t>(got), out.end(), BLANK_BYTE);
+    return static_cast<ssize_t>(got);
+}
+
+// The file of a descriptor, opened again for reading, so that a FUSE daemon or a network client
+// is asked for it afresh rather than through what an open file keeps. Only /proc can open it so.
+Descriptor OpenAfresh(int file)
+{
+    return Descriptor(Retried([&] { return open(LinkOf(file).c_str(), READ_FLAGS); }));
+}
+
+// So that what is read next comes from the file system, not from the pages that the kernel kept of
+// an earlier read, which a FUSE or network volume keeps while another machine or view writes the
+// file. Where the file system keeps no such pages, or will not drop them, there is nothing else
+// to ask: so the answer is not needed.
+void DropCachedPages(int file)
+{
+    posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
 }
 
 } // namespace
@@ -513,6 +578,8 @@ FileImage::FileImage(fs::path path, Writers writers) : FileImage(OpenRegular(pat
         CannotRead(m_path, "a file that another job is writing");
     if (writers == Writers::ASKED)
         AskForWriters(false);
+    if (!m_unseen.empty())
+        m_given.emplace();
 }
 
 void FileImage::AskForWriters(bool held_by_the_job)
@@ -541,47 +608,55 @@ FileImage::FileImage(Descriptor file, fs::path shown)
 void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 {
     m_read = true;
-    while (!out.empty() && offset < m_size) {
-        const ssize_t got =
-            pread(m_file.Number(), out.data(), std::min<uint64_t>(out.size(), m_size - offset),
-                  static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            CannotRead(m_path, std::strerror(errno));
-        if (got == 0) {
-            m_shortened = true;
-            CannotRead(m_path, "it has become shorter");
-        }
-        out = out.subspan(got);
-        offset += got;
+    const std::span<const uint8_t> given = out;
+    const size_t in_file = offset < m_size ? std::min<uint64_t>(out.size(), m_size - offset) : 0;
+    const ssize_t got = ReadAt(m_file.Number(), offset, out.first(in_file));
+    if (got < 0)
+        CannotRead(m_path, std::strerror(errno));
+    if (static_cast<size_t>(got) < in_file) {
+        m_shortened = true;
+        CannotRead(m_path, "it has become shorter");
     }
-    std::fill(out.begin(), out.end(), BLANK_BYTE);
+    std::fill(out.begin() + static_cast<ptrdiff_t>(in_file), out.end(), BLANK_BYTE);
+    if (m_given)
+        m_given->Note(offset, given);
 }
 
 // Through the descriptor, a write or a truncation of the file that was read; through the name as
-// the kernel resolves it now, without entering a mount there, another file that took its name.
+// the kernel resolves it now, without entering a mount there, another file that took its name; and
+// where the times cannot tell, the bytes that the parts were given.
 void FileImage::CheckUnchanged() const
 {
     if (!m_read || m_shortened)
         return;
-    // The name is resolved as it was when the file was opened, through a link and a file bound
-    // over it, as a container's volume is; only the identity of what it names is asked, which the
-    // kernel keeps, so that a file system mounted on the name since is asked nothing. A shortage
-    // says nothing of the file, and is never taken for a change.
-    const Descriptor found(Retried([&] { return open(m_path.c_str(), O_PATH | O_CLOEXEC); }));
-    struct statx named {};
-    const bool told =
-        found.IsOpen() &&
-        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) == 0;
-    const int lacked = told || !IsShortage(errno) ? 0 : errno;
+    // A shortage says nothing of the file, and is never taken for a change.
+    const std::optional<FileId> named = NamedNow(m_path);
+    if (!named && IsShortage(errno))
+        CannotTellWhetherChanged(m_path, errno);
     const std::optional<FileStamp> now = StampOf(m_file.Number());
-    if (lacked != 0 || (!now && IsShortage(errno)))
-        CannotRead(m_path, ("cannot tell whether it changed while the job ran: " +
-                            std::string(std::strerror(lacked != 0 ? lacked : errno)))
-                               .c_str());
-    if (now != m_stamp || !told || StampFrom(named).id != m_stamp.id)
+    if (!now && IsShortage(errno))
+        CannotTellWhetherChanged(m_path, errno);
+    if (named != m_stamp.id || now != m_stamp || (m_given && !GivenAgain()))
         CannotRead(m_path, "it changed while the job ran");
+}
+
+// Where the file cannot be opened again, without /proc or since a right to it was taken away, the
+// job's own descriptor reads it, its cached pages dropped all the same.
+bool FileImage::GivenAgain() const
+{
+    const Descriptor fresh = OpenAfresh(m_file.Number());
+    if (!fresh.IsOpen() && IsShortage(errno))
+        CannotTellWhetherChanged(m_path, errno);
+    const int file = fresh.IsOpen() ? fresh.Number() : m_file.Number();
+    DropCachedPages(file);
+    int error = 0;
+    const bool same = m_given->GivenAgain([&](uint64_t offset, std::span<uint8_t> out) {
+        if (error == 0 && ReadAt(file, offset, out) < 0)
+            error = errno;
+    });
+    if (error != 0)
+        CannotTellWhetherChanged(m_path, error);
+    return same;
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,

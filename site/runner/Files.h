@@ -2,6 +2,7 @@
 #pragma once
 
 #include "site/firmware/Image.h"
+#include "site/runner/GivenBytes.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -147,16 +148,26 @@ public:
     const std::string& UnseenWriters() const { return m_unseen; }
 
     // Throws JobError where what was read of the file may not be what it holds now: its size or
-    // times changed, or its name names another file. Not where it was not read, or where a read
-    // found it shorter, which said so.
+    // times changed, or its name names another file; or, where it was opened by its path and the
+    // kernel could not tell whether another program writes it (UnseenWriters), a read of it
+    // afresh gives other bytes than one that the job made, or one read gave others on another try.
+    // Not where it was not read, or where a read found it shorter, which said so.
     void CheckUnchanged() const;
 
 private:
+    // Whether a read of the file afresh gives each stretch that the job read as each read of it
+    // gave it. Throws JobError where it cannot tell.
+    bool GivenAgain() const;
+
     std::filesystem::path m_path;
     Descriptor m_file;
     uint64_t m_size = 0;
     FileStamp m_stamp;
     std::string m_unseen;
+    // Where the times cannot show a change: a FUSE or network volume keeps them as its daemon or
+    // server last told, and a writer that was writing when the job looked may write again within
+    // a tick of the file system's clock.
+    mutable std::optional<GivenBytes> m_given;
     mutable bool m_read = false;
     mutable bool m_shortened = false;
 };

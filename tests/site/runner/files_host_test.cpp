@@ -799,6 +799,54 @@ TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNo
     }
 }
 
+// An image behind a FUSE view that is rewritten in place while the job runs, after it was
+// programmed: the view answers its old times, and the kernel keeps its old pages, so that the
+// verify passes against what was programmed. The bytes read afresh decide: the job never passes,
+// and the dump holds what was programmed.
+TEST_F(HostileFiles, AnImageRewrittenBehindAFuseViewNeverPasses)
+{
+    const std::string view_program =
+        (fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view").string();
+    const struct {
+        const char* name;
+        std::string mount; // the command, less the folder and the view
+        const char* needs;
+    } CASES[] = {
+        {"bindfs, read-only", "bindfs -o ro", "bindfs --version"},
+        {"a daemon that keeps attributes", view_program + " keep-attributes",
+         "/usr/bin/python3 -c 'import fusepy'"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        if (Shell(test.needs) != 0) {
+            std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
+            continue;
+        }
+        fs::create_directories(folder / "real");
+        fs::create_directories(folder / "view");
+        WriteFile("real/image.bin", IMAGE_BYTES);
+        ASSERT_EQ(
+            Shell(test.mount + ' ' + (folder / "real").string() + ' ' + (folder / "view").string()),
+            0);
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+
+        const Outcome outcome = RunOnCue(
+            {"--strict", JobPath(JobOn("d.nand", "view/image.bin"))}, "\r\x1B[Kverify", [&] {
+                std::fstream file(folder / "real/image.bin",
+                                  std::ios::binary | std::ios::in | std::ios::out);
+                file << BlockOf('c') << BlockOf('d');
+            });
+
+        EXPECT_THAT(outcome, FieldsAre(2, "socket 1: pass\n",
+                                       ContainsRegex("nandsite: cannot read .*view/image.bin: it "
+                                                     "changed while the job ran\n")));
+        EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        Undo();
+        for (const char* name : {"d.nand", "real", "view"})
+            fs::remove_all(folder / name);
+    }
+}
+
 // A job that exits 0 has its results on disk: a file system shut down right after it, without
 // writing out its log, keeps each dump that the job saved, and not the one before.
 TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
