@@ -212,23 +212,6 @@ bool Renamed(int folder, const std::string& from, const std::string& to, const F
            std::ranges::find(*names, to) != names->end();
 }
 
-// Gives the old file, which the job holds open, its name back where a failed rename took it: links
-// it under a new name and renames that over its own. Answers what the user must be told: nothing
-// where the old file bears its name.
-std::string GiveBack(int folder, int old_file, const std::string& name)
-{
-    if (StillNamed(folder, old_file, name))
-        return "";
-    const auto fresh = LinkUnderNewName(folder, old_file);
-    if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
-                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
-        return "";
-    const std::string reason = std::strerror(errno);
-    if (fresh)
-        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
-    return "; the old file may be lost, as its name could not be given back to it: " + reason;
-}
-
 bool CanLinkUnnamed()
 {
     return access("/proc/self/fd", X_OK) == 0;
@@ -417,6 +400,89 @@ Descriptor MadeUnder(int folder, const std::string& name, const fs::path& shown)
     return file;
 }
 
+// Copies the bytes of one file into another, which is empty.
+void CopyBytes(int from, int to, const fs::path& shown)
+{
+    constexpr size_t PIECE_BYTES = 1 << 20;
+
+    std::vector<char> piece(PIECE_BYTES);
+    for (off_t offset = 0;;) {
+        const ssize_t got =
+            Retried([&] { return pread(from, piece.data(), piece.size(), offset); });
+        if (got < 0)
+            CannotWrite(shown, std::strerror(errno));
+        if (got == 0)
+            return;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote = Retried(
+                [&] { return pwrite(to, piece.data() + put, got - put, offset + put); });
+            if (wrote < 0)
+                CannotWrite(shown, std::strerror(errno));
+            if (wrote == 0)
+                CannotWrite(shown, "the file system took none of a write");
+            put += wrote;
+        }
+        offset += got;
+    }
+}
+
+// Gives the old file's bytes back under its name in a copy, where the file system took the name
+// and cannot link the old file: a FUSE daemon without hard links (the library's default, sshfs
+// against a server without them) hid it as ".fuse_hidden*", and removes that name once the job
+// lets the file go, whatever name it then bears, so that a rename of the hidden name back would
+// lose it then. Without hard links the file has no other name to keep. The copy keeps the old
+// file's permissions and owner as a saved file does, and is put on disk before it takes the name.
+// Answers why it could not, or nothing.
+std::string CopyBack(int folder, int old_file, const std::string& name, const fs::path& shown)
+{
+    std::string made;
+    try {
+        Descriptor copy;
+        for (int tries = 0; tries < NEW_NAME_TRIES && !copy.IsOpen(); ++tries) {
+            made = UniqueName();
+            copy = MadeUnder(folder, made, shown);
+        }
+        if (!copy.IsOpen())
+            CannotWrite(shown, "no free name for its copy");
+        CopyBytes(old_file, copy.Number(), shown);
+        KeepPermissions(old_file, copy.Number(), shown);
+        KeepOwner(old_file, copy.Number());
+        PutOnDisk(copy.Number(), shown);
+        const FileId id = IdOf(copy.Number());
+        if (Retried([&] { return renameat(folder, made.c_str(), folder, name.c_str()); },
+                    [&] { return Renamed(folder, made, name, id); }) != 0)
+            CannotWrite(shown, std::strerror(errno));
+        return "";
+    } catch (const JobError& error) {
+        if (!made.empty())
+            Retried([&] { return unlinkat(folder, made.c_str(), 0); });
+        const std::string said = error.what();
+        return said.substr(std::min(said.size(), ("cannot write " + shown.string() + ": ").size()));
+    }
+}
+
+// Gives the old file, which the job holds open, its name back where a failed rename took it: links
+// it under a new name and renames that over its own, or where it cannot be linked, gives its bytes
+// back in a copy. Answers what the user must be told: nothing where the old file, or its copy,
+// bears its name.
+std::string GiveBack(int folder, int old_file, const std::string& name, const fs::path& shown)
+{
+    if (StillNamed(folder, old_file, name))
+        return "";
+    const auto fresh = LinkUnderNewName(folder, old_file);
+    if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
+                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
+        return "";
+    std::string reason = std::strerror(errno);
+    if (fresh)
+        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
+    else if (const std::string copied = CopyBack(folder, old_file, name, shown); copied.empty())
+        return "";
+    else
+        reason = copied;
+    return "; the old file may be lost, as its name could not be given back to it: " + reason;
+}
+
 } // namespace
 
 NewFile::NewFile(int folder, fs::path shown) : m_folder(folder), m_shown(std::move(shown))
@@ -499,7 +565,7 @@ void NewFile::Replace(const std::string& name, int old_file)
     if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
                 [&] { return Renamed(m_folder, m_name, name, id); }) != 0) {
         const std::string reason = std::strerror(errno);
-        CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name)).c_str());
+        CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name, m_shown)).c_str());
     }
     m_name.clear();
     // Once it bears the name, it is read as any other file. An unlock of a whole file needs nothing

@@ -1184,7 +1184,7 @@ TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade
 // The save takes the file system's calls at their word, through a FUSE view whose writes fail as
 // some daemons' do: a write that only its close reports as failed, a write cut short by a signal,
 // which is made again, a rename that fails after the daemon hid the dump that the job holds open,
-// and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted, or
+// on a daemon that can link the dump back and on one that cannot, and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted, or
 // that the daemon had made all the same, which the kernel does not yet show. What
 // fails leaves the dump as it was and nothing beside it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
@@ -1201,6 +1201,8 @@ TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
         {"close", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
         {"interrupt", 0, "Skt1", true},
         {"rename", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
+        {"rename-without-link", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n",
+         false},
         {"interrupt-rename", 130, "nandsite: the job was interrupted\n$", true},
         {"interrupt-after-rename", 130, "nandsite: the job was interrupted\n$", true},
     };
