@@ -414,8 +414,8 @@ void CopyBytes(int from, int to, const fs::path& shown)
         if (got == 0)
             return;
         for (ssize_t put = 0; put < got;) {
-            const ssize_t wrote = Retried(
-                [&] { return pwrite(to, piece.data() + put, got - put, offset + put); });
+            const ssize_t wrote =
+                Retried([&] { return pwrite(to, piece.data() + put, got - put, offset + put); });
             if (wrote < 0)
                 CannotWrite(shown, std::strerror(errno));
             if (wrote == 0)
