@@ -186,6 +186,21 @@ protected:
                dump + "'\n";
     }
 
+    // The access list of a file that its owner may read and write and the others may not: NOBODY
+    // and the file's group have the rights given (4 to read, 6 to write too), within the mask
+    // given.
+    static std::string ListGiving(uint32_t nobody, uint32_t group, uint32_t mask)
+    {
+        constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10,
+                           OTHER = 0x20;
+        constexpr uint32_t NO_ID = 0xFFFFFFFF;
+        return AccessList({{USER_OBJ, 6, NO_ID},
+                           {USER, nobody, NOBODY},
+                           {GROUP_OBJ, group, NO_ID},
+                           {MASK, mask, NO_ID},
+                           {OTHER, 0, NO_ID}});
+    }
+
     // A job renames its new file over the dump while it holds the old one open. A FUSE daemon
     // keeps such a file as .fuse_hidden* until it hears of the close, which the kernel sends on
     // without waiting for the daemon, so for a while after the job ends the folder may show it.
@@ -288,12 +303,7 @@ TEST_F(HostileFiles, ADumpKeepsItsOwnerModeGroupAndAccessList)
         {"root", [] { return true; }},
         {"root without CAP_FOWNER", [] { return WithoutCapability(CAP_FOWNER); }},
     };
-    constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10, OTHER = 0x20;
-    const std::string list = AccessList({{USER_OBJ, 6, 0xFFFFFFFF},
-                                         {USER, 4, NOBODY},
-                                         {GROUP_OBJ, 0, 0xFFFFFFFF},
-                                         {MASK, 4, 0xFFFFFFFF},
-                                         {OTHER, 0, 0xFFFFFFFF}});
+    const std::string list = ListGiving(4, 0, 4);
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
         WriteFile("d.nand", BlockOf('x'));
@@ -322,12 +332,7 @@ TEST_F(HostileFiles, ADumpKeepsItsOwnerModeGroupAndAccessList)
 // list's mask, would let the group write it.
 TEST_F(HostileFiles, AnAccessListThatCannotBeReadIsNeverTakenForNone)
 {
-    constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10, OTHER = 0x20;
-    const std::string list = AccessList({{USER_OBJ, 6, 0xFFFFFFFF},
-                                         {USER, 6, NOBODY},
-                                         {GROUP_OBJ, 4, 0xFFFFFFFF},
-                                         {MASK, 6, 0xFFFFFFFF},
-                                         {OTHER, 0, 0xFFFFFFFF}});
+    const std::string list = ListGiving(6, 4, 6);
     const struct {
         int error;
         const char* shown;
@@ -1184,9 +1189,10 @@ TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade
 // The save takes the file system's calls at their word, through a FUSE view whose writes fail as
 // some daemons' do: a write that only its close reports as failed, a write cut short by a signal,
 // which is made again, a rename that fails after the daemon hid the dump that the job holds open,
-// on a daemon that can link the dump back and on one that cannot, and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted, or
-// that the daemon had made all the same, which the kernel does not yet show. What
-// fails leaves the dump as it was and nothing beside it.
+// on a daemon that can link the dump back and on one that cannot, and a rename that a Ctrl-C cut
+// short, which is made again and ends the job as interrupted, or that the daemon had made all the
+// same, which the kernel does not yet show. What fails leaves the dump as it was and nothing beside
+// it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
     const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
