@@ -394,6 +394,7 @@ Descriptor MadeUnder(int folder, const std::string& name, const fs::path& shown)
     // Where the file system gives no such lock, its writer alone keeps it from being taken for a
     // leftover, as for an unnamed file.
     if (!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) {
+        // What cannot be removed is a leftover, which a later job removes.
         Retried([&] { return unlinkat(folder, name.c_str(), 0); });
         return Descriptor();
     }
@@ -454,6 +455,7 @@ std::string CopyBack(int folder, int old_file, const std::string& name, const fs
             CannotWrite(shown, std::strerror(errno));
         return "";
     } catch (const JobError& error) {
+        // What cannot be removed is a leftover, which a later job removes.
         if (!made.empty())
             Retried([&] { return unlinkat(folder, made.c_str(), 0); });
         const std::string said = error.what();
@@ -631,7 +633,8 @@ bool MayActAsOwnerOf(int descriptor)
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NOATIME) != 0)
         return false;
-    fcntl(descriptor, F_SETFL, flags);
+    // Kept, O_NOATIME would only spare the file's access time the job's reads.
+    (void)fcntl(descriptor, F_SETFL, flags);
     return true;
 }
 
