@@ -436,12 +436,13 @@ void CopyBytes(int from, int to, const fs::path& shown)
 // Answers why it could not, or nothing.
 std::string CopyBack(int folder, int old_file, const std::string& name, const fs::path& shown)
 {
-    std::string made;
+    Descriptor copy;
+    std::string made; // its name, once it is made
     try {
-        Descriptor copy;
         for (int tries = 0; tries < NEW_NAME_TRIES && !copy.IsOpen(); ++tries) {
-            made = UniqueName();
-            copy = MadeUnder(folder, made, shown);
+            const std::string tried = UniqueName();
+            copy = MadeUnder(folder, tried, shown);
+            made = copy.IsOpen() ? tried : "";
         }
         if (!copy.IsOpen())
             CannotWrite(shown, "no free name for its copy");
@@ -456,7 +457,7 @@ std::string CopyBack(int folder, int old_file, const std::string& name, const fs
         return "";
     } catch (const JobError& error) {
         // What cannot be removed is a leftover, which a later job removes.
-        if (!made.empty())
+        if (!made.empty() && IdAt(folder, made) == IdOf(copy.Number()))
             Retried([&] { return unlinkat(folder, made.c_str(), 0); });
         const std::string said = error.what();
         return said.substr(std::min(said.size(), ("cannot write " + shown.string() + ": ").size()));
