@@ -168,6 +168,25 @@ bool MayReplace(const struct stat& folder, const struct stat& file, int descript
            (MayActAsOwnerOf(descriptor) && GroupMapped(file.st_gid));
 }
 
+// Whether the kernel lets the job open the held file to write it, as it would let a program that
+// writes the file: by the job's effective ids and capabilities (CAP_DAC_OVERRIDE), not by its real
+// ids, which access() asks by. faccessat2 asks so of the file itself. A kernel without it (before
+// 5.8, or behind a filter that answers ENOSYS) is asked by the open itself, of the very file held,
+// which is closed again at once; where /proc is missing too, by the name through the C library,
+// which can ask only by the real ids. False with errno where the kernel refuses.
+bool MayWrite(int folder, const std::string& name, int held)
+{
+    const long asked = Retried(
+        [&] { return syscall(SYS_faccessat2, held, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
+    if (asked == 0 || errno != ENOSYS)
+        return asked == 0;
+    const Descriptor writer(Retried(
+        [&] { return open(LinkOf(held).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+    if (writer.IsOpen() || errno != ENOENT)
+        return writer.IsOpen();
+    return faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // Why a file may not be changed, or none. statx tells by a path alone, even of a folder that the
 // job may not list; where the file system does not say, its attributes are read through a
 // descriptor that can read them, if there is one.
@@ -758,7 +777,7 @@ void OutputFile::CheckReplaceable() const
         CannotWrite(m_path, std::strerror(errno));
     if (const char* writer = WriterOf(m_file.Number()))
         CannotWrite(m_path, writer);
-    if (!m_created && faccessat(m_place.folder.Number(), m_place.name.c_str(), W_OK, 0) != 0)
+    if (!m_created && !MayWrite(m_place.folder.Number(), m_place.name, m_file.Number()))
         CannotWrite(m_path, std::strerror(errno));
     if (!MayReplace(folder, file, m_file.Number()))
         CannotWrite(m_path, "another user's file, in a folder where only its owner may replace it");

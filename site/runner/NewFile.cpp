@@ -212,23 +212,6 @@ bool Renamed(int folder, const std::string& from, const std::string& to, const F
            std::ranges::find(*names, to) != names->end();
 }
 
-// Gives the old file, which the job holds open, its name back where a failed rename took it: links
-// it under a new name and renames that over its own. Answers what the user must be told: nothing
-// where the old file bears its name.
-std::string GiveBack(int folder, int old_file, const std::string& name)
-{
-    if (StillNamed(folder, old_file, name))
-        return "";
-    const auto fresh = LinkUnderNewName(folder, old_file);
-    if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
-                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
-        return "";
-    const std::string reason = std::strerror(errno);
-    if (fresh)
-        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
-    return "; the old file may be lost, as its name could not be given back to it: " + reason;
-}
-
 bool CanLinkUnnamed()
 {
     return access("/proc/self/fd", X_OK) == 0;
@@ -240,16 +223,26 @@ bool NoUnnamedFiles(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Whether an id, as the job's user namespace shows it, stands for one of the machine's: where the
-// map covers every id, as outside a container, each does; else the overflow id, which stands for
-// any that is not mapped, is one only where `is_one` tells. Where the map cannot be read, the job
-// is taken to run outside a container.
-bool Mapped(const char* map, const char* overflow, unsigned long id, bool (*is_one)(int), int file)
+// What an id that the job's user namespace shows stands for.
+enum class Shown {
+    MAPPED,   // one id of the machine's
+    UNMAPPED, // none that the map covers
+    // The overflow id, which the kernel shows for any id that the map does not cover, within a map
+    // that covers it too, as a container's covers its own nobody: the map cannot tell which.
+    OVERFLOW_ID,
+};
+
+// How the map (/proc/self/uid_map or gid_map) shows an id; the overflow id is read from its
+// setting (/proc/sys/kernel/overflowuid or overflowgid). A map that covers every id, as outside a
+// container, maps each; so does one that cannot be read, as the job is then taken to run outside a
+// container.
+Shown ShownAs(const char* map, const char* overflow, unsigned long id)
 {
     constexpr unsigned long EVERY_ID = 4294967295;
+    constexpr unsigned long DEFAULT_OVERFLOW_ID = 65534;
     std::FILE* ranges = std::fopen(map, "re");
     if (ranges == nullptr)
-        return true;
+        return Shown::MAPPED;
     unsigned long first = 0;
     unsigned long outside = 0;
     unsigned long count = 0;
@@ -260,28 +253,60 @@ bool Mapped(const char* map, const char* overflow, unsigned long id, bool (*is_o
         covered += count;
     }
     std::fclose(ranges);
-    if (!mapped || covered >= EVERY_ID)
-        return mapped;
+    if (!mapped)
+        return Shown::UNMAPPED;
+    if (covered >= EVERY_ID)
+        return Shown::MAPPED;
     std::FILE* setting = std::fopen(overflow, "re");
-    unsigned long overflow_id = 65534;
+    unsigned long overflow_id = DEFAULT_OVERFLOW_ID;
     if (setting != nullptr) {
         if (std::fscanf(setting, "%lu", &overflow_id) != 1)
-            overflow_id = 65534;
+            overflow_id = DEFAULT_OVERFLOW_ID;
         std::fclose(setting);
     }
-    return id != overflow_id || (is_one != nullptr && is_one(file));
+    return id == overflow_id ? Shown::OVERFLOW_ID : Shown::MAPPED;
 }
 
-std::optional<std::vector<char>> AccessListOf(int descriptor)
+// What a file system answers for a file that has no access list, or where it keeps none.
+bool NoAccessList(int error)
 {
-    const ssize_t size = Retried([&] { return fgetxattr(descriptor, ACCESS_ACL, nullptr, 0); });
-    if (size < 0)
+    return error == ENODATA || error == EOPNOTSUPP;
+}
+
+// None where errno says that the file has no access list; else throws JobError, naming the file
+// shown and the error.
+std::optional<std::vector<char>> NoListOr(const fs::path& shown)
+{
+    if (NoAccessList(errno))
         return std::nullopt;
-    std::vector<char> list(size);
-    if (Retried([&] { return fgetxattr(descriptor, ACCESS_ACL, list.data(), list.size()); }) !=
-        size)
-        return std::nullopt;
-    return list;
+    CannotWrite(shown,
+                ("its access list cannot be read: " + std::string(std::strerror(errno))).c_str());
+}
+
+// The access list of the file, in the kernel's form; none where it has none. Any other error, a
+// shortage of memory or a file system's own, says nothing of the list, and throws JobError, naming
+// the file shown: a list taken for none would give its mask's rights to the file's group. A list
+// that grew between the question of its size and its reading is read again.
+std::optional<std::vector<char>> AccessListOf(int descriptor, const fs::path& shown)
+{
+    // A list that keeps growing as it is read is a user's doing, and so many tries are enough.
+    constexpr int READ_TRIES = 100;
+
+    for (int tries = 0; tries < READ_TRIES; ++tries) {
+        const ssize_t size = Retried([&] { return fgetxattr(descriptor, ACCESS_ACL, nullptr, 0); });
+        if (size <= 0)
+            return size == 0 ? std::make_optional<std::vector<char>>() : NoListOr(shown);
+        std::vector<char> list(size);
+        const ssize_t read =
+            Retried([&] { return fgetxattr(descriptor, ACCESS_ACL, list.data(), list.size()); });
+        if (read >= 0) {
+            list.resize(read);
+            return list;
+        }
+        if (errno != ERANGE)
+            return NoListOr(shown);
+    }
+    return NoListOr(shown);
 }
 
 [[noreturn]] void CannotKeep(const fs::path& shown, const char* what)
@@ -320,6 +345,147 @@ void PutFolderOnDisk(int folder, int file, const fs::path& shown)
             ("its folder could not be put on disk: " + std::string(std::strerror(errno))).c_str());
 }
 
+// Where the new file cannot have the old one's group, the old group's members take the others'
+// rights, and those of the job's group the group's: a right widens unless neither the group nor
+// anyone else has any. The group's bits are the list's mask where there is a list, so they tell
+// whether the group or anyone whom the list names has a right.
+void KeepGroup(const struct stat& old_status, const struct stat& new_status, int new_file,
+               const fs::path& shown)
+{
+    if (new_status.st_gid == old_status.st_gid)
+        return;
+    const bool mapped = GroupMapped(old_status.st_gid);
+    if (mapped && Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) == 0)
+        return;
+    if ((old_status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return;
+    if (!mapped)
+        CannotWrite(shown, "its new file cannot keep its group, which the job's user namespace "
+                           "does not map");
+    CannotKeep(shown, "group");
+}
+
+// One try at a new file under the name: the file made there, open for writing and locked as the
+// job's own; none where the name is taken, and another is to be tried. It is taken by another file
+// where one bore it already, or where the name no longer names the file made (a user's doing, left
+// as it is); and by another job that removes leftovers and took the file made for one, between its
+// making and its lock: that job's lock came first, and this one removes the file again, as that one
+// leaves a file that this one has open for writing. Throws JobError where the file cannot be made,
+// or where the job cannot tell whether the name names it, which then stays, for a later job to take
+// for a leftover.
+Descriptor MadeUnder(int folder, const std::string& name, const fs::path& shown)
+{
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    constexpr mode_t OWNER_ONLY = 0600;
+
+    Descriptor file(Retried([&] { return openat(folder, name.c_str(), FLAGS, OWNER_ONLY); }));
+    if (!file.IsOpen() && errno == EEXIST)
+        return file;
+    if (!file.IsOpen())
+        CannotWrite(shown, std::strerror(errno));
+    const FileId made = IdOf(file.Number());
+    if (made == FileId{})
+        CannotWrite(shown, std::strerror(errno));
+    const NameAt named = IdAt(folder, name);
+    if (named.NamesOtherThan(made))
+        return Descriptor();
+    if (named != made)
+        CannotWrite(shown, std::strerror(named.error));
+    // Where the file system gives no such lock, its writer alone keeps it from being taken for a
+    // leftover, as for an unnamed file.
+    if (!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) {
+        // What cannot be removed is a leftover, which a later job removes.
+        Retried([&] { return unlinkat(folder, name.c_str(), 0); });
+        return Descriptor();
+    }
+    return file;
+}
+
+// Copies the bytes of one file into another, which is empty.
+void CopyBytes(int from, int to, const fs::path& shown)
+{
+    constexpr size_t PIECE_BYTES = 1 << 20;
+
+    std::vector<char> piece(PIECE_BYTES);
+    for (off_t offset = 0;;) {
+        const ssize_t got =
+            Retried([&] { return pread(from, piece.data(), piece.size(), offset); });
+        if (got < 0)
+            CannotWrite(shown, std::strerror(errno));
+        if (got == 0)
+            return;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t wrote =
+                Retried([&] { return pwrite(to, piece.data() + put, got - put, offset + put); });
+            if (wrote < 0)
+                CannotWrite(shown, std::strerror(errno));
+            if (wrote == 0)
+                CannotWrite(shown, "the file system took none of a write");
+            put += wrote;
+        }
+        offset += got;
+    }
+}
+
+// Gives the old file's bytes back under its name in a copy, where the file system took the name
+// and cannot link the old file: a FUSE daemon without hard links (the library's default, sshfs
+// against a server without them) hid it as ".fuse_hidden*", and removes that name once the job
+// lets the file go, whatever name it then bears, so that a rename of the hidden name back would
+// lose it then. Without hard links the file has no other name to keep. The copy keeps the old
+// file's permissions and owner as a saved file does, and is put on disk before it takes the name.
+// Answers why it could not, or nothing.
+std::string CopyBack(int folder, int old_file, const std::string& name, const fs::path& shown)
+{
+    Descriptor copy;
+    std::string made; // its name, once it is made
+    try {
+        for (int tries = 0; tries < NEW_NAME_TRIES && !copy.IsOpen(); ++tries) {
+            const std::string tried = UniqueName();
+            copy = MadeUnder(folder, tried, shown);
+            made = copy.IsOpen() ? tried : "";
+        }
+        if (!copy.IsOpen())
+            CannotWrite(shown, "no free name for its copy");
+        CopyBytes(old_file, copy.Number(), shown);
+        KeepPermissions(old_file, copy.Number(), shown);
+        KeepOwner(old_file, copy.Number());
+        PutOnDisk(copy.Number(), shown);
+        const FileId id = IdOf(copy.Number());
+        if (Retried([&] { return renameat(folder, made.c_str(), folder, name.c_str()); },
+                    [&] { return Renamed(folder, made, name, id); }) != 0)
+            CannotWrite(shown, std::strerror(errno));
+        return "";
+    } catch (const JobError& error) {
+        // What cannot be removed is a leftover, which a later job removes.
+        if (!made.empty() && IdAt(folder, made) == IdOf(copy.Number()))
+            Retried([&] { return unlinkat(folder, made.c_str(), 0); });
+        const std::string said = error.what();
+        return said.substr(std::min(said.size(), ("cannot write " + shown.string() + ": ").size()));
+    }
+}
+
+// Gives the old file, which the job holds open, its name back where a failed rename took it: links
+// it under a new name and renames that over its own, or where it cannot be linked, gives its bytes
+// back in a copy. Answers what the user must be told: nothing where the old file, or its copy,
+// bears its name.
+std::string GiveBack(int folder, int old_file, const std::string& name, const fs::path& shown)
+{
+    if (StillNamed(folder, old_file, name))
+        return "";
+    const auto fresh = LinkUnderNewName(folder, old_file);
+    if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
+                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
+        return "";
+    std::string reason = std::strerror(errno);
+    if (fresh)
+        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
+    else if (const std::string copied = CopyBack(folder, old_file, name, shown); copied.empty())
+        return "";
+    else
+        reason = copied;
+    return "; the old file may be lost, as its name could not be given back to it: " + reason;
+}
+
 } // namespace
 
 NewFile::NewFile(int folder, fs::path shown) : m_folder(folder), m_shown(std::move(shown))
@@ -349,42 +515,21 @@ void NewFile::CreateUnnamed()
             CannotWrite(m_shown, std::strerror(errno));
         return;
     }
-    Lock(m_file.Number(), F_WRLCK);
+    // Unnamed, it is no other process's to open; once it is linked, where the file system gives no
+    // such lock, its writer alone keeps it from being taken for a leftover, which is removed only
+    // where nobody writes it.
+    (void)Lock(m_file.Number(), F_WRLCK);
 }
 
-// Between making the file and locking it, another job that removes leftovers may take it for one.
-// Where that job's lock came first, this one removes the file again and tries another name: the
-// other job keeps it, as this one has it open for writing until then. A name that no longer names
-// the file made (a user's doing) is left as it is.
 void NewFile::CreateNamed()
 {
-    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    constexpr mode_t OWNER_ONLY = 0600;
-
     for (int tries = 0; tries < NEW_NAME_TRIES; ++tries) {
         const std::string name = UniqueName();
-        Descriptor file(Retried([&] { return openat(m_folder, name.c_str(), FLAGS, OWNER_ONLY); }));
-        if (!file.IsOpen()) {
-            if (errno == EEXIST)
-                continue;
-            CannotWrite(m_shown, std::strerror(errno));
+        m_file = MadeUnder(m_folder, name, m_shown);
+        if (m_file.IsOpen()) {
+            m_name = name;
+            return;
         }
-        const FileId made = IdOf(file.Number());
-        const NameAt named = IdAt(m_folder, name);
-        // Where the job cannot tell, the file made stays, for a later job to take for a leftover.
-        if (!(named == made) && !named.NamesOtherThan(made))
-            CannotWrite(m_shown, std::strerror(named.error));
-        const bool ours = named == made;
-        if (!Lock(file.Number(), F_WRLCK) && HeldByAnother(errno)) {
-            if (ours)
-                Retried([&] { return unlinkat(m_folder, name.c_str(), 0); });
-            continue;
-        }
-        if (!ours)
-            continue;
-        m_file = std::move(file);
-        m_name = name;
-        return;
     }
     CannotWrite(m_shown, "no free name for its new file");
 }
@@ -414,18 +559,21 @@ void NewFile::Replace(const std::string& name, int old_file)
         m_name.clear();
         CannotWrite(m_shown, "its new file was removed while the job ran");
     }
-    if (!(named == id))
+    if (named != id)
         CannotWrite(m_shown, std::strerror(named.error));
-    // Held as the old file was, the new one passes from hand to hand; once it bears the name, it
-    // is read as any other file.
-    flock(m_file.Number(), LOCK_EX | LOCK_NB);
+    // Held as the old file was, the new one passes from hand to hand. The file system that gave the
+    // old file its hold gives this one too; where it gave none, the job said so, and the file is
+    // the last saver's either way.
+    (void)Retried([&] { return flock(m_file.Number(), LOCK_EX | LOCK_NB); });
     if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
                 [&] { return Renamed(m_folder, m_name, name, id); }) != 0) {
         const std::string reason = std::strerror(errno);
-        CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name)).c_str());
+        CannotWrite(m_shown, (reason + GiveBack(m_folder, old_file, name, m_shown)).c_str());
     }
     m_name.clear();
-    Lock(m_file.Number(), F_UNLCK);
+    // Once it bears the name, it is read as any other file. An unlock of a whole file needs nothing
+    // that can run short, and the lock would go with the descriptor anyway.
+    (void)Lock(m_file.Number(), F_UNLCK);
     PutFolderOnDisk(m_folder, m_file.Number(), m_shown);
 }
 
@@ -486,21 +634,24 @@ bool MayActAsOwnerOf(int descriptor)
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NOATIME) != 0)
         return false;
-    fcntl(descriptor, F_SETFL, flags);
+    // Kept, O_NOATIME would only spare the file's access time the job's reads.
+    (void)fcntl(descriptor, F_SETFL, flags);
     return true;
 }
 
 bool OwnerMapped(int descriptor)
 {
     struct stat status {};
-    return fstat(descriptor, &status) == 0 &&
-           Mapped("/proc/self/uid_map", "/proc/sys/kernel/overflowuid", status.st_uid,
-                  MayActAsOwnerOf, descriptor);
+    if (fstat(descriptor, &status) != 0)
+        return false;
+    const Shown owner =
+        ShownAs("/proc/self/uid_map", "/proc/sys/kernel/overflowuid", status.st_uid);
+    return owner == Shown::MAPPED || (owner == Shown::OVERFLOW_ID && MayActAsOwnerOf(descriptor));
 }
 
 bool GroupMapped(gid_t group)
 {
-    return Mapped("/proc/self/gid_map", "/proc/sys/kernel/overflowgid", group, nullptr, -1);
+    return ShownAs("/proc/self/gid_map", "/proc/sys/kernel/overflowgid", group) == Shown::MAPPED;
 }
 
 void KeepOwner(int old_file, int new_file)
@@ -514,10 +665,6 @@ void KeepOwner(int old_file, int new_file)
         (void)Retried([&] { return fchown(new_file, old_status.st_uid, -1); });
 }
 
-// The group's bits are the list's mask where there is a list, so they tell whether the group or
-// anyone whom the list names has a right. Where the new file cannot have the old one's group, the
-// old group's members take the others' rights, and those of the job's group the group's: a right
-// widens unless neither the group nor the others have any.
 void KeepPermissions(int old_file, int new_file, const fs::path& shown)
 {
     struct stat old_status {};
@@ -526,25 +673,16 @@ void KeepPermissions(int old_file, int new_file, const fs::path& shown)
         Retried([&] { return fstat(new_file, &new_status); }) != 0)
         CannotWrite(shown, std::strerror(errno));
 
-    if (const auto list = AccessListOf(old_file)) {
+    if (const auto list = AccessListOf(old_file, shown)) {
         if (Retried([&] {
                 return fsetxattr(new_file, ACCESS_ACL, list->data(), list->size(), 0);
             }) != 0)
             CannotKeep(shown, "access list");
     } else if (Retried([&] { return fremovexattr(new_file, ACCESS_ACL); }) != 0 &&
-               errno != ENODATA && errno != EOPNOTSUPP) {
+               !NoAccessList(errno)) {
         CannotKeep(shown, "access list");
     }
-    if (new_status.st_gid != old_status.st_gid) {
-        const bool mapped = GroupMapped(old_status.st_gid);
-        const bool kept =
-            mapped && Retried([&] { return fchown(new_file, -1, old_status.st_gid); }) == 0;
-        if (!kept && (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && !mapped)
-            CannotWrite(shown, "its new file cannot keep its group, which the job's user "
-                               "namespace does not map");
-        if (!kept && (old_status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-            CannotKeep(shown, "group");
-    }
+    KeepGroup(old_status, new_status, new_file, shown);
     if (Retried([&] { return fchmod(new_file, old_status.st_mode & ACCESSPERMS); }) != 0)
         CannotKeep(shown, "mode");
 }

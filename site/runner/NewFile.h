@@ -83,7 +83,7 @@ void KeepOwner(int old_file, int new_file);
 
 // Gives the new file the permissions of the old one: its access control list, its group, and its
 // mode. Throws JobError, naming the old file shown, where the new file would otherwise give a
-// right that the old one did not.
+// right that the old one did not, also where the old file's access list cannot be read.
 void KeepPermissions(int old_file, int new_file, const std::filesystem::path& shown);
 
 } // namespace site

@@ -65,10 +65,9 @@ private:
     std::function<void()> m_act;
 };
 
-// Makes the kernel answer openat2 with ENOSYS for this process and those that it starts, as a
-// kernel before 5.6 does, or a container's filter that does not know the call. False where no
-// filter can be installed, as under an emulator, which lacks openat2 itself.
-inline bool WithoutOpenat2()
+// Makes the kernel answer a system call with an error for this process and those that it starts,
+// as a filter of a container does. False where no filter can be installed, as under an emulator.
+inline bool Answering(long call, int error)
 {
 #if defined(__x86_64__)
     constexpr uint32_t ARCHITECTURE = AUDIT_ARCH_X86_64;
@@ -79,18 +78,25 @@ inline bool WithoutOpenat2()
 #else
     return false;
 #endif
-    // A call's number means openat2 only for the architecture that it was made for.
+    // A call's number means that call only for the architecture that it was made for.
     sock_filter program[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ARCHITECTURE, 0, 3),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(error)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog filter{sizeof program / sizeof program[0], program};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// As a kernel before 5.6 answers openat2, or a container's filter that does not know the call.
+// False where no filter can be installed, as under an emulator, which lacks openat2 itself.
+inline bool WithoutOpenat2()
+{
+    return Answering(SYS_openat2, ENOSYS);
 }
 
 class RunnerTest : public testing::Test {

@@ -186,6 +186,21 @@ protected:
                dump + "'\n";
     }
 
+    // The access list of a file that its owner may read and write and the others may not: NOBODY
+    // and the file's group have the rights given (4 to read, 6 to write too), within the mask
+    // given.
+    static std::string ListGiving(uint32_t nobody, uint32_t group, uint32_t mask)
+    {
+        constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10,
+                           OTHER = 0x20;
+        constexpr uint32_t NO_ID = 0xFFFFFFFF;
+        return AccessList({{USER_OBJ, 6, NO_ID},
+                           {USER, nobody, NOBODY},
+                           {GROUP_OBJ, group, NO_ID},
+                           {MASK, mask, NO_ID},
+                           {OTHER, 0, NO_ID}});
+    }
+
     // A job renames its new file over the dump while it holds the old one open. A FUSE daemon
     // keeps such a file as .fuse_hidden* until it hears of the close, which the kernel sends on
     // without waiting for the daemon, so for a while after the job ends the folder may show it.
@@ -288,12 +303,7 @@ TEST_F(HostileFiles, ADumpKeepsItsOwnerModeGroupAndAccessList)
         {"root", [] { return true; }},
         {"root without CAP_FOWNER", [] { return WithoutCapability(CAP_FOWNER); }},
     };
-    constexpr uint32_t USER_OBJ = 0x01, USER = 0x02, GROUP_OBJ = 0x04, MASK = 0x10, OTHER = 0x20;
-    const std::string list = AccessList({{USER_OBJ, 6, 0xFFFFFFFF},
-                                         {USER, 4, NOBODY},
-                                         {GROUP_OBJ, 0, 0xFFFFFFFF},
-                                         {MASK, 4, 0xFFFFFFFF},
-                                         {OTHER, 0, 0xFFFFFFFF}});
+    const std::string list = ListGiving(4, 0, 4);
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
         WriteFile("d.nand", BlockOf('x'));
@@ -313,6 +323,44 @@ TEST_F(HostileFiles, ADumpKeepsItsOwnerModeGroupAndAccessList)
         EXPECT_EQ(status.st_gid, NOGROUP);
         EXPECT_EQ(AccessListOf(folder / "d.nand"), list);
         fs::remove(folder / "d.nand");
+    }
+}
+
+// An access list that the kernel cannot read, for want of memory or by a file system's error, is
+// never taken for none: the job is refused before it runs, naming the dump and the error, and the
+// dump keeps its list, by which its group may only read it, though its mode's group bits, the
+// list's mask, would let the group write it.
+TEST_F(HostileFiles, AnAccessListThatCannotBeReadIsNeverTakenForNone)
+{
+    const std::string list = ListGiving(6, 4, 6);
+    const struct {
+        int error;
+        const char* shown;
+    } CASES[] = {{ENOMEM, "Cannot allocate memory"}, {EIO, "Input/output error"}};
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.shown);
+        fs::create_directory(folder / "place");
+        WriteFile("place/d.nand", BlockOf('x'));
+        if (setxattr((folder / "place/d.nand").c_str(), ACCESS_ACL, list.data(), list.size(), 0) !=
+            0)
+            GTEST_SKIP() << "the test's folder keeps no access lists";
+        ASSERT_EQ(fs::status(folder / "place/d.nand").permissions(), fs::perms(0660));
+
+        const Outcome outcome =
+            RunAs(JobOn("place/d.nand"), [&] { return Answering(SYS_fgetxattr, test.error); });
+
+        if (outcome.status == 99)
+            GTEST_SKIP() << "no filter can be installed here";
+        EXPECT_THAT(outcome, FieldsAre(2, "",
+                                       MatchesRegex("nandsite: .*job.toml:6: socket.1.file: cannot "
+                                                    "write .*place/d.nand: its access list cannot "
+                                                    "be read: " +
+                                                    std::string(test.shown) + "\n")));
+        EXPECT_TRUE(FileHolds("place/d.nand", BlockOf('x')));
+        EXPECT_EQ(AccessListOf(folder / "place/d.nand"), list);
+        EXPECT_EQ(fs::status(folder / "place/d.nand").permissions(), fs::perms(0660));
+        EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
+        fs::remove_all(folder / "place");
     }
 }
 
@@ -363,6 +411,83 @@ TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapabil
         }
         EXPECT_THAT(FilesIn("place"), ElementsAre("d.nand"));
         fs::remove_all(folder / "place");
+    }
+}
+
+// What the job may save is what the kernel lets its user do, by its effective ids and
+// capabilities: a service's user that holds CAP_DAC_OVERRIDE, as a unit's ambient capabilities or
+// a program's file capabilities give it, may replace another user's dump in a folder of its own,
+// which the kernel lets it open to write; without it the job is refused before it runs. So it is
+// on a kernel without faccessat2 (before 5.8, or behind a filter), which the job asks by the open
+// itself. The user may not give the new file back to its owner (CAP_CHOWN), so it makes it its own.
+TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
+{
+    constexpr uid_t OTHER_USER = 1000;
+    const char* const REFUSED = "socket.1.file: cannot write .*own/d.nand: Permission denied\n";
+    const auto service_user = [](std::vector<int> capabilities, bool without_faccessat2) {
+        return [capabilities, without_faccessat2] {
+            if (without_faccessat2 && !Answering(SYS_faccessat2, ENOSYS))
+                return false;
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
+            for (const int capability : capabilities) {
+                auto& set = sets.at(capability / 32);
+                set.effective |= 1u << (capability % 32);
+                set.permitted = set.inheritable = set.effective;
+            }
+            if (prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || setgroups(0, nullptr) != 0 ||
+                setresgid(NOGROUP, NOGROUP, NOGROUP) != 0 ||
+                setresuid(NOBODY, NOBODY, NOBODY) != 0 ||
+                syscall(SYS_capset, &header, sets.data()) != 0)
+                return false;
+            return std::ranges::all_of(capabilities, [](int capability) {
+                return prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, capability, 0, 0) == 0;
+            });
+        };
+    };
+    const struct {
+        const char* name;
+        std::vector<int> capabilities;
+        bool without_faccessat2;
+        int status;
+        const char* err;
+        uid_t owner_after;
+    } CASES[] = {
+        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, false, 0, "Skt1", NOBODY},
+        {"without it", {}, false, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE, without faccessat2", {CAP_DAC_OVERRIDE}, true, 0, "Skt1", NOBODY},
+        {"without it or faccessat2", {}, true, 2, REFUSED, OTHER_USER},
+    };
+    fs::permissions(folder, fs::perms(0755));
+    for (const char* name : {"out.txt", "err.txt"}) {
+        WriteFile(name, "");
+        fs::permissions(folder / name, fs::perms(0666));
+    }
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.name);
+        fs::create_directory(folder / "own");
+        ASSERT_EQ(chown((folder / "own").c_str(), NOBODY, NOGROUP), 0);
+        WriteFile("own/d.nand", BlockOf('x'));
+        ASSERT_EQ(chown((folder / "own/d.nand").c_str(), OTHER_USER, NOGROUP), 0);
+        fs::permissions(folder / "own/d.nand", fs::perms(0644));
+
+        const Outcome outcome =
+            RunAs(JobOn("own/d.nand"), service_user(test.capabilities, test.without_faccessat2));
+        if (outcome.status == 99) {
+            std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
+            fs::remove_all(folder / "own");
+            continue;
+        }
+
+        EXPECT_EQ(outcome.status, test.status) << outcome.err;
+        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
+        EXPECT_TRUE(FileHolds("own/d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        struct stat status {};
+        ASSERT_EQ(stat((folder / "own/d.nand").c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, test.owner_after);
+        EXPECT_EQ(status.st_mode & 07777, 0644u);
+        EXPECT_THAT(FilesIn("own"), ElementsAre("d.nand"));
+        fs::remove_all(folder / "own");
     }
 }
 
@@ -1112,9 +1237,10 @@ TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade
 // The save takes the file system's calls at their word, through a FUSE view whose writes fail as
 // some daemons' do: a write that only its close reports as failed, a write cut short by a signal,
 // which is made again, a rename that fails after the daemon hid the dump that the job holds open,
-// and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted, or
-// that the daemon had made all the same, which the kernel does not yet show. What
-// fails leaves the dump as it was and nothing beside it.
+// on a daemon that can link the dump back and on one that cannot, and a rename that a Ctrl-C cut
+// short, which is made again and ends the job as interrupted, or that the daemon had made all the
+// same, which the kernel does not yet show. What fails leaves the dump as it was and nothing beside
+// it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
     const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
@@ -1129,6 +1255,8 @@ TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
         {"close", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
         {"interrupt", 0, "Skt1", true},
         {"rename", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
+        {"rename-without-link", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n",
+         false},
         {"interrupt-rename", 130, "nandsite: the job was interrupted\n$", true},
         {"interrupt-after-rename", 130, "nandsite: the job was interrupted\n$", true},
     };
