@@ -1067,7 +1067,8 @@ TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade
 // some daemons' do: a write that only its close reports as failed, a write cut short by a signal,
 // which is made again, a rename that fails after the daemon hid the dump that the job holds open,
 // and a rename that a Ctrl-C cut short, which is made again and ends the job as interrupted, or
-// that the daemon had made all the same, which the kernel does not yet show. What
+// that the daemon had made all the same, which the kernel does not yet show; so too the new file's
+// fstat and the look-up of its name, cut short by a Ctrl-C. What
 // fails leaves the dump as it was and nothing beside it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
@@ -1085,6 +1086,7 @@ TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
         {"rename", 2, "nandsite: cannot write .*view/d.nand: Input/output error\n", false},
         {"interrupt-rename", 130, "nandsite: the job was interrupted\n$", true},
         {"interrupt-after-rename", 130, "nandsite: the job was interrupted\n$", true},
+        {"interrupt-stat", 130, "nandsite: the job was interrupted\n$", true},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.how);
