@@ -508,8 +508,8 @@ Place Locate(const fs::path& path, Dangling dangling)
             CannotWrite(path, "another user's link in a shared folder, which the kernel follows "
                               "only for its owner");
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = Retried(
-            [&] { return readlinkat(link.Number(), "", target.data(), target.size()); });
+        const ssize_t length =
+            Retried([&] { return readlinkat(link.Number(), "", target.data(), target.size()); });
         if (length < 0)
             CannotWriteFor(path, errno);
         target.resize(length);
@@ -566,10 +566,10 @@ FileImage::FileImage(Descriptor file, fs::path shown)
     : m_path(std::move(shown)), m_file(std::move(file))
 {
     struct statx status {};
-    if (!m_file.IsOpen() ||
-        Retried([&] {
-            return statx(m_file.Number(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status);
-        }) != 0)
+    if (!m_file.IsOpen() || Retried([&] {
+                                return statx(m_file.Number(), "", AT_EMPTY_PATH, STATX_BASIC_STATS,
+                                             &status);
+                            }) != 0)
         CannotRead(m_path, std::strerror(errno));
     if (!S_ISREG(status.stx_mode))
         CannotRead(m_path, "not a regular file");

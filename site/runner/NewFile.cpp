@@ -118,8 +118,8 @@ void RemoveLeftover(int folder, const std::string& name)
     if (!found.IsOpen() || Retried([&] { return fstat(found.Number(), &status); }) != 0 ||
         !S_ISREG(status.st_mode))
         return;
-    const Descriptor file = OpenLookedAt(found.Number(), folder, name,
-                                         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const Descriptor file =
+        OpenLookedAt(found.Number(), folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!file.IsOpen() || !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
         IdAt(folder, name) != IdOf(file.Number()))
         return;
@@ -431,7 +431,7 @@ void NewFile::Replace(const std::string& name, int old_file)
         CannotWrite(m_shown, std::strerror(named.error));
     // Held as the old file was, the new one passes from hand to hand; once it bears the name, it
     // is read as any other file.
-    (void)Retried([&] { return flock(m_file.Number(), LOCK_EX | LOCK_NB); });
+    Retried([&] { return flock(m_file.Number(), LOCK_EX | LOCK_NB); });
     if (Retried([&] { return renameat(m_folder, m_name.c_str(), m_folder, name.c_str()); },
                 [&] { return Renamed(m_folder, m_name, name, id); }) != 0) {
         const std::string reason = std::strerror(errno);
@@ -474,14 +474,14 @@ const char* HiddenWriters(int descriptor)
     return nullptr;
 }
 
-// Answers "a file that another job is writing" where the file bears a job's new file's name;
-// "held by another program" where it bears another name and any process holds a lock on it that a
-// reader's would meet (lockf, or a lock of an open file, on any part of it); and none where neither
-// is seen, also where the kernel cannot say. A file of a new file's name is only ever the new file of a job, whole only once the
-// job has renamed it: it is still being written, or what a job that was killed left. Its lock does
-// not always tell, as the locks of a FUSE view and of the folder behind it do not meet; the name
-// that the kernel resolved does, whichever link or view led to it (where /proc is missing, only
-// the lock tells).
+// Answers "a file that another job is writing" where the file bears a job's new file's name; "held
+// by another program" where it bears another name and a process holds a lock for writing on any
+// part of it (lockf's, or an open file's, which a reader's lock meets); and none where neither is
+// seen, also where the kernel cannot say. A file of a new file's name is only ever the new file of
+// a job, whole only once the job has renamed it: it is still being written, or what a job that was
+// killed left. Its lock does not always tell, as the locks of a FUSE view and of the folder behind
+// it do not meet; the name that the kernel resolved does, whichever link or view led to it (where
+// /proc is missing, only the lock tells).
 const char* WriterOf(int descriptor)
 {
     constexpr const char* A_JOBS = "a file that another job is writing";
@@ -508,7 +508,7 @@ bool MayActAsOwnerOf(int descriptor)
     const int flags = Retried([descriptor] { return fcntl(descriptor, F_GETFL); });
     if (flags < 0 || Retried([&] { return fcntl(descriptor, F_SETFL, flags | O_NOATIME); }) != 0)
         return false;
-    (void)Retried([&] { return fcntl(descriptor, F_SETFL, flags); }); // back as it was
+    Retried([&] { return fcntl(descriptor, F_SETFL, flags); });
     return true;
 }
 

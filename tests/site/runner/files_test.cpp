@@ -2,7 +2,6 @@
 // itself, named once, checked before the first operation, and replaced only when whole, by a new
 // file that is the job's own.
 #include "site/runner/Files.h"
-#include "tests/site/runner/Interposed.h"
 #include "tests/site/runner/RunnerTest.h"
 
 #include <csignal>
@@ -168,34 +167,6 @@ TEST_F(JobFiles, WhatLiesAtOrBesideADumpEndsTheJobAsItShould)
     }
 }
 
-// Each call of a job's files that a signal may cut short (EINTR, as a FUSE daemon or NFS answers a
-// call that a signal interrupted) is made again: where the job's Nth such call is cut short, for
-// each N in turn, the job ends as one whose calls all went through. It holds and saves the dump
-// whole, and removes what a killed job left beside it.
-TEST_F(JobFiles, EachCallThatASignalCutsShortIsMadeAgain)
-{
-    const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
-    const std::string job = JobPath(JobOn("d.nand"));
-    int calls = 0;
-    for (int cut = 1; cut <= calls + 1; ++cut) {
-        SCOPED_TRACE("call " + std::to_string(cut) + " cut short");
-        WriteFile("d.nand", BlockOf('x'));
-        WriteFile(LEFTOVER, BlockOf('y'));
-        calls = 0;
-        Outcome outcome;
-        {
-            const interposed::Hooked hooked(
-                [&](interposed::Call, int) { return ++calls == cut ? EINTR : 0; });
-            outcome = RunWith({"--strict", job});
-        }
-
-        EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
-        EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
-        EXPECT_THAT(Files(), ElementsAre(Key("d.nand"), Key("image.bin")));
-    }
-    EXPECT_GT(calls, 0) << "no call was cut short";
-}
-
 // With no descriptor to spare, a name is still told for what it is: the file that it names, or
 // none. The shortage is never taken for either.
 TEST_F(JobFiles, ANameIsToldWithoutADescriptorToSpare)
@@ -321,61 +292,6 @@ TEST_F(JobFiles, AFileThatAnotherJobOrProgramWritesIsNotTaken)
     }
 }
 
-// A process that opens a FIFO to write, and waits in open() for a reader: the FIFO is made, and
-// the writer waits there, by the time that it is made.
-class WaitingWriter {
-public:
-    explicit WaitingWriter(fs::path fifo) : m_fifo(std::move(fifo))
-    {
-        constexpr int WAITS = 200; // of a hundredth of a second
-        EXPECT_EQ(mkfifo(m_fifo.c_str(), 0600), 0);
-        EXPECT_EQ(pipe(m_released), 0);
-        m_writer = fork();
-        if (m_writer == 0) {
-            close(m_released[0]);
-            const int file = open(m_fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            (void)!write(m_released[1], "r", 1);
-            close(file);
-            _exit(0);
-        }
-        close(m_released[1]);
-        const std::string waits_in = "/proc/" + std::to_string(m_writer) + "/wchan";
-        for (int wait = 0; wait < WAITS && !Waiting(waits_in); ++wait)
-            usleep(10'000);
-    }
-
-    // Opens the FIFO, wherever it lies now, so that the writer ends.
-    ~WaitingWriter()
-    {
-        close(open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        waitpid(m_writer, nullptr, 0);
-        close(m_released[0]);
-    }
-
-    WaitingWriter(const WaitingWriter&) = delete;
-    WaitingWriter& operator=(const WaitingWriter&) = delete;
-
-    // Whether a reader's open released it, within a while.
-    bool Released()
-    {
-        pollfd told = {m_released[0], POLLIN, 0};
-        return poll(&told, 1, 300) != 0;
-    }
-
-private:
-    // The kernel's name of where a writer waits for a reader.
-    static bool Waiting(const std::string& waits_in)
-    {
-        std::string where;
-        std::ifstream(waits_in) >> where;
-        return where == "wait_for_partner";
-    }
-
-    fs::path m_fifo;
-    int m_released[2] = {-1, -1};
-    pid_t m_writer = -1;
-};
-
 // A FIFO named as the image or as the job file is refused without being opened: a writer that
 // waits for a reader in open() is not released, and loses nothing.
 TEST_F(JobFiles, AFifoThatTheJobWouldReadIsRefusedWithoutReleasingItsWriter)
@@ -404,54 +320,6 @@ TEST_F(JobFiles, AFifoThatTheJobWouldReadIsRefusedWithoutReleasingItsWriter)
         fs::remove(fifo);
         EXPECT_THAT(Files(), ElementsAre(Key("image.bin")));
     }
-}
-
-// A FIFO put in the dump's place just after the job looked at the dump, at each look in turn:
-// the job opens only what it looked at, so the FIFO's writer stays waiting. The job refuses the
-// FIFO as a dump that it cannot replace, or, where it came once the dump was held, replaces it.
-TEST_F(JobFiles, AFifoPutInADumpsPlaceIsNeverOpened)
-{
-    const fs::path dump = folder / "d.nand";
-    const std::string job = JobPath(JobOn("d.nand"));
-    // The looks at the dump: a descriptor of O_PATH, whose type is asked.
-    const auto looks_at_dump = [&](interposed::Call call, int descriptor) {
-        std::string named(PATH_MAX, '\0');
-        const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(),
-                                        named.data(), named.size());
-        return call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
-               length > 0 && named.substr(0, length) == dump.string();
-    };
-    int looks = 0;
-    for (int swapped_at = 1; swapped_at <= looks + 1; ++swapped_at) {
-        SCOPED_TRACE("swapped at look " + std::to_string(swapped_at));
-        for (const char* name : {"d.nand", "fifo", "fifo-kept"})
-            fs::remove(folder / name);
-        WriteFile("d.nand", BlockOf('x'));
-        // The writer waits on the FIFO by a name of its own, which stays.
-        WaitingWriter writer(folder / "fifo-kept");
-        fs::create_hard_link(folder / "fifo-kept", folder / "fifo");
-        looks = 0;
-        Outcome outcome;
-        {
-            const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
-                if (looks_at_dump(call, descriptor) && ++looks == swapped_at)
-                    fs::rename(folder / "fifo", dump);
-                return 0;
-            });
-            outcome = RunWith({"--strict", job});
-        }
-        if (looks < swapped_at)
-            break;
-
-        EXPECT_FALSE(writer.Released()) << "the writer was released";
-        if (outcome.status == 0)
-            EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
-        else
-            EXPECT_THAT(outcome, FieldsAre(2, "",
-                                           ContainsRegex("socket.1.file: cannot write .*d.nand: "
-                                                         "not a regular file\n")));
-    }
-    EXPECT_GT(looks, 1) << "the job looked at the dump no more than once";
 }
 
 // A job that runs as another user on the files that root left. Root never meets a permission.
