@@ -11,7 +11,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace interposed {
@@ -163,29 +166,61 @@ protected:
 // Each call of a job's files that a signal may cut short (EINTR, as a FUSE daemon or NFS answers a
 // call that a signal interrupted) is made again: where the job's Nth such call is cut short, for
 // each N in turn, the job ends as one whose calls all went through. It holds and saves the dump
-// whole, and removes what a killed job left beside it.
+// whole, writes the read whole (the image's two blocks, and two erased ones), and removes what a
+// killed job left beside them; so too where /proc is missing, and every file is opened by its name
+// again, which only root can lay here.
 TEST_F(InterposedCalls, EachCallThatASignalCutsShortIsMadeAgain)
 {
     const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
-    const std::string job = JobPath(JobOn("d.nand"));
-    int calls = 0;
-    for (int cut = 1; cut <= calls + 1; ++cut) {
-        SCOPED_TRACE("call " + std::to_string(cut) + " cut short");
-        WriteFile("d.nand", BlockOf('x'));
-        WriteFile(LEFTOVER, BlockOf('y'));
-        calls = 0;
-        Outcome outcome;
-        {
-            const interposed::Hooked hooked(
-                [&](interposed::Call, int) { return ++calls == cut ? EINTR : 0; });
-            outcome = RunWith({"--strict", job});
+    const std::string job = "operations = ['idcheck', 'erase', 'blankcheck', 'program', 'verify', "
+                            "'read']\nread_to = 'back.bin'\n" +
+                            JobOn("d.nand");
+    const std::string read = IMAGE_BYTES + std::string(2 * BLOCK, '\xFF');
+    // Counted where the job runs, in a process of its own.
+    int* const calls = static_cast<int*>(
+        mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(calls, MAP_FAILED);
+    for (const bool without_proc : {false, true}) {
+        if (without_proc && (geteuid() != 0 || UNDER_SANITIZERS)) {
+            std::cout << "skipped: without /proc: only root can hide it, and not from sanitizers\n";
+            continue;
         }
+        *calls = 0;
+        for (int cut = 1; cut <= *calls + 1; ++cut) {
+            SCOPED_TRACE("call " + std::to_string(cut) + " cut short" +
+                         (without_proc ? ", without /proc" : ""));
+            WriteFile("d.nand", BlockOf('x'));
+            WriteFile("back.bin", "");
+            WriteFile(LEFTOVER, BlockOf('y'));
+            *calls = 0;
+            const auto cut_short = [&](interposed::Call, int) {
+                return ++*calls == cut ? EINTR : 0;
+            };
+            Outcome outcome;
+            if (!without_proc) {
+                const interposed::Hooked hooked(cut_short);
+                outcome = RunWith({"--strict", JobPath(job)});
+            } else {
+                outcome = RunAs(job, [&] {
+                    if (unshare(CLONE_NEWNS) != 0 ||
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                        return false;
+                    // For the rest of the process, which ends with the job.
+                    new interposed::Hooked(cut_short);
+                    return true;
+                });
+            }
 
-        EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
-        EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
-        EXPECT_THAT(Files(), ElementsAre(Key("d.nand"), Key("image.bin")));
+            EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+            EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+            EXPECT_TRUE(FileHolds("back.bin", read));
+            EXPECT_THAT(Files(), IsSupersetOf({Key("back.bin"), Key("d.nand"), Key("image.bin")}));
+            EXPECT_THAT(Files(), Not(Contains(Key(LEFTOVER))));
+        }
+        EXPECT_GT(*calls, 0) << "no call was cut short";
     }
-    EXPECT_GT(calls, 0) << "no call was cut short";
+    munmap(calls, sizeof(int));
 }
 
 // A FIFO put in the dump's place just after the job looked at the dump, at each look in turn:
