@@ -715,6 +715,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::RemoveIfMade() const
 {
+    // An empty file that cannot be removed stands for an erased part, as a missing one does: it is
+    // left as a killed job leaves it, and no verdict or status of the job hangs on it.
     if (m_created && !m_committed && IdAt(m_place.folder.Number(), m_place.name) == Id())
         Retried([&] { return unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0); });
 }

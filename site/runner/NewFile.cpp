@@ -123,6 +123,8 @@ void RemoveLeftover(int folder, const std::string& name)
     if (!file.IsOpen() || !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
         IdAt(folder, name) != IdOf(file.Number()))
         return;
+    // A leftover that cannot be removed stays, as one that is still written does: it stands in no
+    // job's way.
     Retried([&] { return unlinkat(folder, name.c_str(), 0); });
 }
 
