@@ -128,10 +128,11 @@ NameAt IdWithoutDescriptor(int folder, const std::string& name, int shortage)
     constexpr unsigned TOLD = STATX_INO | STATX_MNT_ID;
     struct statx here {};
     struct statx there {};
-    if (statx(folder, "", AT_EMPTY_PATH | FLAGS, STATX_MNT_ID, &here) != 0 ||
+    if (Retried([&] { return statx(folder, "", AT_EMPTY_PATH | FLAGS, STATX_MNT_ID, &here); }) !=
+            0 ||
         (here.stx_mask & STATX_MNT_ID) == 0)
         return {std::nullopt, shortage};
-    if (statx(folder, name.c_str(), FLAGS, TOLD, &there) != 0)
+    if (Retried([&] { return statx(folder, name.c_str(), FLAGS, TOLD, &there); }) != 0)
         return {std::nullopt, errno == ENOENT ? ENOENT : shortage};
     if ((there.stx_mask & TOLD) != TOLD)
         return {std::nullopt, shortage};
@@ -195,7 +196,8 @@ const char* Unreplaceable(int descriptor)
     constexpr uint64_t TOLD = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
     struct statx status {};
     uint64_t attributes = 0;
-    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) == 0 &&
+    if (Retried([&] { return statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status); }) ==
+            0 &&
         (status.stx_attributes_mask & TOLD) == TOLD) {
         attributes = status.stx_attributes;
     } else {
@@ -259,27 +261,32 @@ bool MayOpenToWrite(const struct stat& folder, const struct stat& file)
 bool IsMountPoint(int descriptor)
 {
     struct statx status {};
-    return statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) == 0 &&
+    return Retried([&] {
+               return statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status);
+           }) == 0 &&
            (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
            (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-// The hold is taken through a descriptor open for reading, so that the job is no writer of the
-// file to the kernel, which would then refuse the lease by which another job, or this one, asks
-// whether a program writes it; else for writing only, so that a file that it may replace but not
-// read is held too. Only a regular file is opened: opening a device may act on it.
+// Opens a regular file of the folder to hold it, through the descriptor that looked at it, and
+// answers it; answers what was looked at, unopened (O_PATH), where that is no regular file, since
+// opening a FIFO releases its writer and opening a device may act on it; closed, with errno, where
+// nothing could be opened. The hold is taken through a descriptor open for reading, so that the
+// job is no writer of the file to the kernel, which would then refuse the lease by which another
+// job, or this one, asks whether a program writes it. Only where its permissions refuse the job
+// the file to read (EACCES, EPERM) is it opened to write, so that a file that the job may replace
+// but not read is held too.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
-    Descriptor file(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor found(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!file.IsOpen() || fstat(file.Number(), &status) != 0 || !S_ISREG(status.st_mode))
-        return file;
+    if (!found.IsOpen() || Retried([&] { return fstat(found.Number(), &status); }) != 0 ||
+        !S_ISREG(status.st_mode))
+        return found;
+    Descriptor file;
     for (const int access : {O_RDONLY, O_WRONLY}) {
-        file = Descriptor(
-            OpenWithinMount(folder, name, (READ_FLAGS & ~O_ACCMODE) | access | O_NOFOLLOW));
-        // A file that is running, or leased to its owner, may still be opened to read.
-        if (file.IsOpen() || (errno != EACCES && errno != EPERM && errno != EROFS &&
-                              errno != ETXTBSY && errno != EWOULDBLOCK))
+        file = OpenLookedAt(found.Number(), folder, name, (READ_FLAGS & ~O_ACCMODE) | access);
+        if (file.IsOpen() || (errno != EACCES && errno != EPERM))
             break;
     }
     return file;
@@ -290,62 +297,48 @@ Descriptor OpenToHold(int folder, const std::string& name)
 // through a descriptor open for writing too, where the job may write it, that of the same file.
 int HoldExclusively(Descriptor& file, int folder, const std::string& name)
 {
-    if (flock(file.Number(), LOCK_EX | LOCK_NB) == 0)
+    const auto lock = [&file] { return flock(file.Number(), LOCK_EX | LOCK_NB); };
+    if (Retried(lock) == 0)
         return 0;
     if (errno != EBADF)
         return errno;
-    Descriptor writer(
-        OpenWithinMount(folder, name, (READ_FLAGS & ~O_ACCMODE) | O_RDWR | O_NOFOLLOW));
-    if (!writer.IsOpen() || IdOf(writer.Number()) != IdOf(file.Number()))
+    Descriptor writer =
+        OpenLookedAt(file.Number(), folder, name, (READ_FLAGS & ~O_ACCMODE) | O_RDWR);
+    if (!writer.IsOpen())
         return EBADF;
     file = std::move(writer);
-    return flock(file.Number(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    return Retried(lock) == 0 ? 0 : errno;
 }
 
 // A job holds each file that it writes by an exclusive flock, which a shared one meets.
 bool HeldByAJob(int descriptor)
 {
-    if (flock(descriptor, LOCK_SH | LOCK_NB) != 0)
+    if (Retried([descriptor] { return flock(descriptor, LOCK_SH | LOCK_NB); }) != 0)
         return errno == EWOULDBLOCK;
-    flock(descriptor, LOCK_UN);
+    // A lock that this descriptor holds is always given back: the call cannot fail but by a
+    // signal, which Retried answers.
+    (void)Retried([descriptor] { return flock(descriptor, LOCK_UN); });
     return false;
 }
 
-// Opens for reading the regular file that a descriptor of O_PATH found, through that descriptor,
-// so that what was looked at is what is opened. Only /proc can open it so: without it, nothing is
-// opened, and errno is ENOENT.
-Descriptor Reopen(int found)
-{
-    Descriptor file(Retried([&] { return open(LinkOf(found).c_str(), READ_FLAGS); }));
-    struct stat opened {};
-    struct stat looked_at {};
-    if (!file.IsOpen())
-        return file;
-    // Where the kernel could not tell (for want of memory), that is the answer, not another file.
-    if (fstat(file.Number(), &opened) != 0 || fstat(found, &looked_at) != 0)
-        return Descriptor(FailWith(file, errno));
-    if (opened.st_dev != looked_at.st_dev || opened.st_ino != looked_at.st_ino)
-        return Descriptor(FailWith(file, ENOENT));
-    return file;
-}
-
-// A file that the job reads, opened only once it is seen to be a regular one.
+// A file that the job reads, opened only once it is seen to be a regular one, through what was
+// looked at; where /proc is missing, by the path again, as the look resolved it.
 Descriptor OpenRegular(const fs::path& path)
 {
     const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx status {};
-    if (!found.IsOpen() ||
-        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0)
+    if (!found.IsOpen() || Retried([&] {
+                               return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+                                            STATX_TYPE, &status);
+                           }) != 0)
         CannotRead(path, std::strerror(errno));
     // The type is what the kernel keeps of it, which is never stale: a FUSE mount on the name is
     // not asked, where its daemon may never answer.
     if (!S_ISREG(status.stx_mode))
         CannotRead(path, "not a regular file");
-    Descriptor file = Reopen(found.Number());
+    Descriptor file = OpenLookedAt(found.Number(), path, READ_FLAGS);
     if (!file.IsOpen())
-        CannotRead(path, errno == ENOENT ? "only /proc/self/fd opens a file as it was looked at, "
-                                           "and it is missing"
-                                         : std::strerror(errno));
+        CannotRead(path, std::strerror(errno));
     return file;
 }
 
@@ -368,7 +361,7 @@ struct WritersSeen {
 
 WritersSeen SeeWriters(int descriptor, bool held_by_the_job)
 {
-    const int access = fcntl(descriptor, F_GETFL);
+    const int access = Retried([descriptor] { return fcntl(descriptor, F_GETFL); });
     if (access < 0)
         return {false, std::strerror(errno)};
     if ((access & O_ACCMODE) != O_RDONLY)
@@ -400,7 +393,8 @@ FileStamp StampFrom(const struct statx& status)
 std::optional<FileStamp> StampOf(int descriptor)
 {
     struct statx status {};
-    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
+    if (Retried([&] { return statx(descriptor, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status); }) !=
+        0)
         return std::nullopt;
     return StampFrom(status);
 }
@@ -421,7 +415,9 @@ std::optional<FileId> NamedNow(const fs::path& path)
     const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx named {};
     if (!found.IsOpen() ||
-        statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named) != 0)
+        Retried([&] {
+            return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named);
+        }) != 0)
         return std::nullopt;
     return StampFrom(named).id;
 }
@@ -500,10 +496,54 @@ int OpenWithinMount(int folder, const std::string& name, int flags)
     return opened >= 0 || errno != ENOSYS ? opened : OpenFindingMounts(folder, name, flags);
 }
 
+namespace {
+
+// Keeps the file opened only where it is the one that the descriptor found: else nothing, with
+// ENOENT, as the file that was looked at no longer bears the name. Where the kernel cannot tell
+// (for want of memory), that is the answer, not another file.
+Descriptor IfLookedAt(Descriptor file, int found)
+{
+    if (!file.IsOpen())
+        return file;
+    struct stat opened {};
+    struct stat looked_at {};
+    if (Retried([&] { return fstat(file.Number(), &opened); }) != 0 ||
+        Retried([&] { return fstat(found, &looked_at); }) != 0)
+        return Descriptor(FailWith(file, errno));
+    if (opened.st_dev != looked_at.st_dev || opened.st_ino != looked_at.st_ino)
+        return Descriptor(FailWith(file, ENOENT));
+    return file;
+}
+
+// Through /proc/self/fd, which opens that very file whatever its name leads to now; -1 with ENOENT
+// where /proc is missing.
+Descriptor ThroughLook(int found, int flags)
+{
+    return Descriptor(Retried([&] { return open(LinkOf(found).c_str(), flags); }));
+}
+
+} // namespace
+
+Descriptor OpenLookedAt(int found, int folder, const std::string& name, int flags)
+{
+    Descriptor file = ThroughLook(found, flags);
+    if (file.IsOpen() || errno != ENOENT)
+        return file;
+    return IfLookedAt(Descriptor(OpenWithinMount(folder, name, flags | O_NOFOLLOW)), found);
+}
+
+Descriptor OpenLookedAt(int found, const fs::path& path, int flags)
+{
+    Descriptor file = ThroughLook(found, flags);
+    if (file.IsOpen() || errno != ENOENT)
+        return file;
+    return IfLookedAt(Descriptor(Retried([&] { return open(path.c_str(), flags); })), found);
+}
+
 FileId IdOf(int descriptor)
 {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0)
+    if (Retried([&] { return fstat(descriptor, &status); }) != 0)
         return {};
     return {status.st_dev, status.st_ino};
 }
@@ -512,7 +552,7 @@ NameAt IdAt(int folder, const std::string& name) noexcept
 {
     const Descriptor file(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (file.IsOpen() && fstat(file.Number(), &status) == 0)
+    if (file.IsOpen() && Retried([&] { return fstat(file.Number(), &status); }) == 0)
         return {FileId{status.st_dev, status.st_ino}};
     const int error = errno;
     return IsShortage(error) ? IdWithoutDescriptor(folder, name, error)
@@ -531,7 +571,7 @@ Place Locate(const fs::path& path, Dangling dangling)
         const Descriptor link(
             OpenWithinMount(place.folder.Number(), place.name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat status {};
-        if (!link.IsOpen() || fstat(link.Number(), &status) != 0) {
+        if (!link.IsOpen() || Retried([&] { return fstat(link.Number(), &status); }) != 0) {
             if (errno == EXDEV && dangling == Dangling::REFUSED)
                 CannotWrite(path, MOUNTED_OVER);
             if (errno == EXDEV)
@@ -548,13 +588,14 @@ Place Locate(const fs::path& path, Dangling dangling)
             return place;
 
         struct stat folder {};
-        if (fstat(place.folder.Number(), &folder) != 0)
+        if (Retried([&] { return fstat(place.folder.Number(), &folder); }) != 0)
             CannotWriteFor(path, errno);
         if (!MayFollow(folder, status))
             CannotWrite(path, "another user's link in a shared folder, which the kernel follows "
                               "only for its owner");
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = readlinkat(link.Number(), "", target.data(), target.size());
+        const ssize_t length =
+            Retried([&] { return readlinkat(link.Number(), "", target.data(), target.size()); });
         if (length < 0)
             CannotWriteFor(path, errno);
         target.resize(length);
@@ -613,8 +654,10 @@ FileImage::FileImage(Descriptor file, fs::path shown)
     : m_path(std::move(shown)), m_file(std::move(file))
 {
     struct statx status {};
-    if (!m_file.IsOpen() ||
-        statx(m_file.Number(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0)
+    if (!m_file.IsOpen() || Retried([&] {
+                                return statx(m_file.Number(), "", AT_EMPTY_PATH, STATX_BASIC_STATS,
+                                             &status);
+                            }) != 0)
         CannotRead(m_path, std::strerror(errno));
     if (!S_ISREG(status.stx_mode))
         CannotRead(m_path, "not a regular file");
@@ -695,7 +738,8 @@ OutputFile::OutputFile(const fs::path& path) : m_path(path), m_place(Locate(path
         TryToHold();
     if (!m_file.IsOpen())
         CannotWrite(m_path, "it was replaced as often as it was held");
-    m_readable = (fcntl(m_file.Number(), F_GETFL) & O_ACCMODE) != O_WRONLY;
+    m_readable =
+        (Retried([this] { return fcntl(m_file.Number(), F_GETFL); }) & O_ACCMODE) != O_WRONLY;
 
     try {
         if (const char* reason = Unreplaceable(m_file.Number()))
@@ -728,7 +772,7 @@ void OutputFile::TryToHold()
     if (!m_file.IsOpen())
         CannotWrite(m_path, errno == EXDEV ? MOUNTED_OVER : std::strerror(errno));
     struct stat status {};
-    if (fstat(m_file.Number(), &status) != 0) {
+    if (Retried([&] { return fstat(m_file.Number(), &status); }) != 0) {
         const int error = errno;
         RemoveIfMade();
         CannotWriteFor(m_path, error);
@@ -765,6 +809,8 @@ OutputFile::~OutputFile()
 
 void OutputFile::RemoveIfMade() const
 {
+    // An empty file that cannot be removed stands for an erased part, as a missing one does: it is
+    // left as a killed job leaves it, and no verdict or status of the job hangs on it.
     if (m_created && !m_committed && IdAt(m_place.folder.Number(), m_place.name) == Id())
         Retried([&] { return unlinkat(m_place.folder.Number(), m_place.name.c_str(), 0); });
 }
@@ -773,7 +819,8 @@ void OutputFile::CheckReplaceable() const
 {
     struct stat folder {};
     struct stat file {};
-    if (fstat(m_place.folder.Number(), &folder) != 0 || fstat(m_file.Number(), &file) != 0)
+    if (Retried([&] { return fstat(m_place.folder.Number(), &folder); }) != 0 ||
+        Retried([&] { return fstat(m_file.Number(), &file); }) != 0)
         CannotWrite(m_path, std::strerror(errno));
     if (const char* writer = WriterOf(m_file.Number()))
         CannotWrite(m_path, writer);

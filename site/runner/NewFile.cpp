@@ -64,7 +64,8 @@ bool IsNewFileName(std::string_view name)
     return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-// An open file description lock on the whole file, which goes with the last descriptor of it. The
+// Takes, or gives back (F_UNLCK), an open file description lock on the whole file, which goes
+// with the last descriptor of it, and answers whether it did; where not, errno says why. The
 // writer's excludes every other; a reader's, which a job takes to remove a leftover, excludes the
 // writer's.
 bool Lock(int descriptor, short type)
@@ -72,7 +73,7 @@ bool Lock(int descriptor, short type)
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    return fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+    return Retried([&] { return fcntl(descriptor, F_OFD_SETLK, &lock); }) == 0;
 }
 
 bool HeldByAnother(int error)
@@ -114,15 +115,16 @@ void RemoveLeftover(int folder, const std::string& name)
 {
     const Descriptor found(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!found.IsOpen() || fstat(found.Number(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!found.IsOpen() || Retried([&] { return fstat(found.Number(), &status); }) != 0 ||
+        !S_ISREG(status.st_mode))
         return;
-    const Descriptor file(Retried([&] {
-        return open(LinkOf(found.Number()).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }));
-    if (!file.IsOpen() || IdOf(file.Number()) != IdOf(found.Number()) ||
-        !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
+    const Descriptor file =
+        OpenLookedAt(found.Number(), folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!file.IsOpen() || !Lock(file.Number(), F_RDLCK) || !NobodyWrites(file.Number()) ||
         IdAt(folder, name) != IdOf(file.Number()))
         return;
+    // A leftover that cannot be removed stays, as one that is still written does: it stands in no
+    // job's way.
     Retried([&] { return unlinkat(folder, name.c_str(), 0); });
 }
 
@@ -131,26 +133,39 @@ void RemoveLeftover(int folder, const std::string& name)
 bool OnFuse(int folder)
 {
     struct statfs volume {};
-    return fstatfs(folder, &volume) != 0 || volume.f_type == FUSE_SUPER_MAGIC;
+    return Retried([&] { return fstatfs(folder, &volume); }) != 0 ||
+           volume.f_type == FUSE_SUPER_MAGIC;
 }
 
-// The names in a folder, as its file system lists them; none where it cannot be listed.
+// The names in a folder, as its file system lists them, every one; none where it cannot be listed
+// whole. A read of the listing that a signal cuts short is made again from where it stopped.
 std::optional<std::vector<std::string>> NamesIn(int folder)
 {
     const int listing =
         Retried([&] { return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (listing < 0)
         return std::nullopt;
-    const std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listing), closedir);
-    if (!entries) {
+    DIR* opened = nullptr;
+    if (Retried([&] { return (opened = fdopendir(listing)) == nullptr ? -1 : 0; }) != 0) {
         close(listing);
         return std::nullopt;
     }
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(opened, closedir);
     std::vector<std::string> names;
-    // The 64-bit form, as a 32-bit one stops at the first entry whose offset does not fit it.
-    while (const dirent64* entry = readdir64(entries.get()))
+    // The 64-bit form, as a 32-bit one stops at the first entry whose offset does not fit it. The
+    // end of the listing leaves errno as it was; an error sets it.
+    const auto next = [&entries]() -> const dirent64* {
+        errno = 0;
+        return readdir64(entries.get());
+    };
+    for (;;) {
+        const dirent64* entry = nullptr;
+        if (Retried([&] { return (entry = next()) == nullptr && errno != 0 ? -1 : 0; }) != 0)
+            return std::nullopt;
+        if (entry == nullptr)
+            return names;
         names.emplace_back(entry->d_name);
-    return names;
+    }
 }
 
 // What cannot be listed or removed stays; it stands in no job's way.
@@ -585,9 +600,11 @@ std::string LinkOf(int descriptor)
 int LeaseRefusal(int descriptor)
 {
     const LeaseSignalIgnored ignored;
-    if (fcntl(descriptor, F_SETLEASE, F_RDLCK) != 0)
+    if (Retried([descriptor] { return fcntl(descriptor, F_SETLEASE, F_RDLCK); }) != 0)
         return errno;
-    fcntl(descriptor, F_SETLEASE, F_UNLCK);
+    // A lease that the descriptor holds is always given back: the call cannot fail but by a
+    // signal, which Retried answers.
+    (void)Retried([descriptor] { return fcntl(descriptor, F_SETLEASE, F_UNLCK); });
     return 0;
 }
 
@@ -597,7 +614,7 @@ int LeaseRefusal(int descriptor)
 const char* HiddenWriters(int descriptor)
 {
     struct statfs volume {};
-    if (fstatfs(descriptor, &volume) != 0)
+    if (Retried([&] { return fstatfs(descriptor, &volume); }) != 0)
         return "its volume does not say what it is";
     const auto type = static_cast<uint32_t>(volume.f_type);
     if (type == FUSE_SUPER_MAGIC)
@@ -607,42 +624,49 @@ const char* HiddenWriters(int descriptor)
     return nullptr;
 }
 
-// A file of that name is only ever the new file of a job, whole only once the job has renamed
-// it: it is still being written, or what a job that was killed left. Its lock does not always
-// tell, as the locks of a FUSE view and of the folder behind it do not meet; the name that the
-// kernel resolved does, whichever link or view led to it.
+// Answers "a file that another job is writing" where the file bears a job's new file's name; "held
+// by another program" where it bears another name and a process holds a lock for writing on any
+// part of it (lockf's, or an open file's, which a reader's lock meets); and none where neither is
+// seen, also where the kernel cannot say. A file of a new file's name is only ever the new file of
+// a job, whole only once the job has renamed it: it is still being written, or what a job that was
+// killed left. Its lock does not always tell, as the locks of a FUSE view and of the folder behind
+// it do not meet; the name that the kernel resolved does, whichever link or view led to it (where
+// /proc is missing, only the lock tells).
 const char* WriterOf(int descriptor)
 {
     constexpr const char* A_JOBS = "a file that another job is writing";
 
     std::string resolved(PATH_MAX, '\0');
-    const ssize_t length = readlink(LinkOf(descriptor).c_str(), resolved.data(), resolved.size());
+    const ssize_t length = Retried(
+        [&] { return readlink(LinkOf(descriptor).c_str(), resolved.data(), resolved.size()); });
     if (length > 0 && IsNewFileName(fs::path(resolved.substr(0, length)).filename().string()))
         return A_JOBS;
 
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
-    if (fcntl(descriptor, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+    if (Retried([&] { return fcntl(descriptor, F_OFD_GETLK, &lock); }) != 0 ||
+        lock.l_type == F_UNLCK)
         return nullptr;
-    // A job locks only its new file so; the lock of a file of another name is another program's.
+    // A job locks so only its new file, which its name told; a lock of a file of another name is
+    // another program's.
     return "held by another program";
 }
 
 bool MayActAsOwnerOf(int descriptor)
 {
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NOATIME) != 0)
+    const int flags = Retried([descriptor] { return fcntl(descriptor, F_GETFL); });
+    if (flags < 0 || Retried([&] { return fcntl(descriptor, F_SETFL, flags | O_NOATIME); }) != 0)
         return false;
     // Kept, O_NOATIME would only spare the file's access time the job's reads.
-    (void)fcntl(descriptor, F_SETFL, flags);
+    (void)Retried([&] { return fcntl(descriptor, F_SETFL, flags); });
     return true;
 }
 
 bool OwnerMapped(int descriptor)
 {
     struct stat status {};
-    if (fstat(descriptor, &status) != 0)
+    if (Retried([&] { return fstat(descriptor, &status); }) != 0)
         return false;
     const Shown owner =
         ShownAs("/proc/self/uid_map", "/proc/sys/kernel/overflowuid", status.st_uid);

@@ -13,12 +13,15 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +101,61 @@ inline bool WithoutOpenat2()
 {
     return Answering(SYS_openat2, ENOSYS);
 }
+
+// A process that opens a FIFO to write, and waits in open() for a reader: the FIFO is made, and
+// the writer waits there, by the time that it is made.
+class WaitingWriter {
+public:
+    explicit WaitingWriter(std::filesystem::path fifo) : m_fifo(std::move(fifo))
+    {
+        constexpr int WAITS = 200; // of a hundredth of a second
+        EXPECT_EQ(mkfifo(m_fifo.c_str(), 0600), 0);
+        EXPECT_EQ(pipe(m_released), 0);
+        m_writer = fork();
+        if (m_writer == 0) {
+            close(m_released[0]);
+            const int file = open(m_fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            (void)!write(m_released[1], "r", 1);
+            close(file);
+            _exit(0);
+        }
+        close(m_released[1]);
+        const std::string waits_in = "/proc/" + std::to_string(m_writer) + "/wchan";
+        for (int wait = 0; wait < WAITS && !Waiting(waits_in); ++wait)
+            usleep(10'000);
+    }
+
+    // Opens the FIFO, wherever it lies now, so that the writer ends.
+    ~WaitingWriter()
+    {
+        close(open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        waitpid(m_writer, nullptr, 0);
+        close(m_released[0]);
+    }
+
+    WaitingWriter(const WaitingWriter&) = delete;
+    WaitingWriter& operator=(const WaitingWriter&) = delete;
+
+    // Whether a reader's open released it, within a while.
+    bool Released()
+    {
+        pollfd told = {m_released[0], POLLIN, 0};
+        return poll(&told, 1, 300) != 0;
+    }
+
+private:
+    // The kernel's name of where a writer waits for a reader.
+    static bool Waiting(const std::string& waits_in)
+    {
+        std::string where;
+        std::ifstream(waits_in) >> where;
+        return where == "wait_for_partner";
+    }
+
+    std::filesystem::path m_fifo;
+    int m_released[2] = {-1, -1};
+    pid_t m_writer = -1;
+};
 
 class RunnerTest : public testing::Test {
 protected:

@@ -814,8 +814,9 @@ TEST_F(HostileFiles, AJobInASharedFolderOpensWhatTheKernelWouldOpenForItsUser)
 }
 
 // What the job reads, as a hostile machine lays it. A device named as the image is refused before
-// it is opened: one that no driver serves would answer an open with ENXIO. Without /proc no file
-// can be opened as the one that was looked at, so none is, and the job is refused. A writer of
+// it is opened: one that no driver serves would answer an open with ENXIO. Without /proc a file is
+// opened by its name again, and kept where it is the one that was looked at: the job runs as on
+// any machine, and says nothing more. A writer of
 // another user's image is seen where the job may take a lease on the file, as root may with
 // CAP_LEASE: the job is refused; where it may not, or where the kernel does not see the writer, as
 // behind a FUSE view, the job runs and says so.
@@ -858,9 +859,10 @@ TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNo
          {"setpriv", "--inh-caps=-lease", "--bounding-set=-lease"},
          0,
          unseen + "image.bin: only its owner, or a process with CAP_LEASE, is told\n"},
-        {"no /proc, through which alone a file is opened as it was looked at",
+        {"no /proc, as in a sandbox, with a dump that the job holds and replaces",
          [&] {
              WriteFile("image.bin", IMAGE_BYTES);
+             WriteFile("d.nand", BlockOf('x'));
              if (UNDER_SANITIZERS || mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
                  return false;
              Later([] { umount2("/proc", MNT_DETACH); });
@@ -868,9 +870,8 @@ TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNo
          },
          "image.bin",
          {},
-         2,
-         "nandsite: cannot read .*job.toml: only /proc/self/fd opens a file as it was looked at, "
-         "and it is missing\n"},
+         0,
+         "^FlashAlg.*Skt1 bad blocks= < 0>\n$"},
         {"an image that a program writes behind a FUSE view",
          [&] { return Installed("bindfs") && MountView() && write_image("real/image.bin")(); },
          "view/image.bin",
@@ -1078,7 +1079,8 @@ TEST_F(HostileFiles, NoOtherUsersWriterOfALeftoverEndsAJob)
 // and so ends at once: it saves beside what it leaves alone, refuses a dump that it could not
 // replace, or an image that is not a file. So it
 // does where the kernel answers openat2 with ENOSYS, as under a filter of a container; where /proc
-// is not mounted either, it cannot tell a mount from a file, and refuses the dump as such. Should
+// is not mounted either, it cannot tell a mount from a file, and refuses the dump before it is
+// entered. Should
 // it wait on the daemon, the daemon is ended after a while, which ends any wait on its mount.
 TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 {
@@ -1105,10 +1107,10 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
         // Its root is a folder, and a file's type is told by the kernel without asking.
         {"on the image", "image.bin", false, false, 2, NO_IMAGE},
         {"on the image, without openat2", "image.bin", true, false, 2, NO_IMAGE},
-        // Without /proc no file is opened as it was looked at, the job file first.
+        // Without /proc either, no mount can be told apart from a file.
         {"on the dump, without openat2 or /proc", "d.nand", true, true, 2,
-         "cannot read .*job.toml: only /proc/self/fd opens a file as it was looked at, and it is "
-         "missing\n"},
+         "socket.1.file: cannot write .*place/d.nand: the kernel cannot tell whether a file system "
+         "is mounted on it without entering it \\(it has no openat2, and /proc is not mounted\\)\n"},
     };
     const bool can_hide_openat2 = CanHideOpenat2();
     for (const auto& test : CASES) {
@@ -1239,8 +1241,8 @@ TEST_F(HostileFiles, AShortageOfDescriptorsIsNamedAndLeavesNothingThatTheJobMade
 // which is made again, a rename that fails after the daemon hid the dump that the job holds open,
 // on a daemon that can link the dump back and on one that cannot, and a rename that a Ctrl-C cut
 // short, which is made again and ends the job as interrupted, or that the daemon had made all the
-// same, which the kernel does not yet show. What fails leaves the dump as it was and nothing beside
-// it.
+// same, which the kernel does not yet show; so too the new file's fstat and the look-up of its
+// name, cut short by a Ctrl-C. What fails leaves the dump as it was and nothing beside it.
 TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
 {
     const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
@@ -1259,6 +1261,7 @@ TEST_F(HostileFiles, ASaveTakesTheFileSystemsAnswersAtTheirWord)
          false},
         {"interrupt-rename", 130, "nandsite: the job was interrupted\n$", true},
         {"interrupt-after-rename", 130, "nandsite: the job was interrupted\n$", true},
+        {"interrupt-stat", 130, "nandsite: the job was interrupted\n$", true},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.how);

@@ -310,27 +310,13 @@ TEST_F(JobFiles, AFifoThatTheJobWouldReadIsRefusedWithoutReleasingItsWriter)
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.fifo);
         const fs::path fifo = folder / test.fifo;
-        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        int released[2];
-        ASSERT_EQ(pipe(released), 0);
-        const pid_t writer = fork();
-        if (writer == 0) {
-            close(released[0]);
-            const int file = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            (void)!write(released[1], "r", 1);
-            close(file);
-            _exit(0);
+        {
+            WaitingWriter writer(fifo);
+
+            EXPECT_THAT(RunWith({"--strict", test.job_file()}),
+                        FieldsAre(2, "", MatchesRegex("nandsite: .*" + std::string(test.refusal))));
+            EXPECT_FALSE(writer.Released()) << "the writer was released";
         }
-        close(released[1]);
-
-        EXPECT_THAT(RunWith({"--strict", test.job_file()}),
-                    FieldsAre(2, "", MatchesRegex("nandsite: .*" + std::string(test.refusal))));
-        pollfd told = {released[0], POLLIN, 0};
-        EXPECT_EQ(poll(&told, 1, 300), 0) << "the writer was released";
-
-        close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        waitpid(writer, nullptr, 0);
-        close(released[0]);
         fs::remove(fifo);
         EXPECT_THAT(Files(), ElementsAre(Key("image.bin")));
     }

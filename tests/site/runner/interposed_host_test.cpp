@@ -1,0 +1,274 @@
+// The calls of a job's files as a file system that honours interrupts answers them, or as a user
+// who swaps a file under a name answers them: the C library's calls by these names, made while a
+// hook is set, are shown to it first. Programs are static in the cross build, where the C
+// library's own calls cannot be reached so, and these cases run on the host alone.
+#include "tests/site/runner/RunnerTest.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <utility>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace interposed {
+
+enum class Call { FSTAT, STATX, FCNTL, FLOCK, READDIR };
+
+// Answers an errno, which the call then answers with -1 (or no entry) without being made, or 0 to
+// let it be made. The hook's own calls are not shown to it.
+using Hook = std::function<int(Call, int descriptor)>;
+
+namespace {
+
+Hook& TheHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+thread_local bool in_hook = false;
+
+// The errno that the hook answers for the call, or 0.
+int Answer(Call call, int descriptor)
+{
+    if (in_hook || !TheHook())
+        return 0;
+    in_hook = true;
+    const int error = TheHook()(call, descriptor);
+    in_hook = false;
+    return error;
+}
+
+template <typename Function>
+Function* Real(const char* name)
+{
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+template <typename Function, typename... Arguments>
+auto Made(Call call, int descriptor, Function* real, Arguments... arguments)
+{
+    if (const int error = Answer(call, descriptor)) {
+        errno = error;
+        return decltype(real(arguments...)){-1};
+    }
+    return real(arguments...);
+}
+
+// fcntl's third argument is an int or a pointer, which the ABIs pass alike in a word.
+int Fcntl(const char* name, int descriptor, int command, va_list arguments)
+{
+    static const auto real_fcntl = Real<int(int, int, void*)>("fcntl");
+    static const auto real_fcntl64 = Real<int(int, int, void*)>("fcntl64");
+    void* argument = va_arg(arguments, void*);
+    const auto real = name[5] == '6' && real_fcntl64 != nullptr ? real_fcntl64 : real_fcntl;
+    return Made(Call::FCNTL, descriptor, real, descriptor, command, argument);
+}
+
+// Sets the hook for as long as it lives, in every thread.
+class Hooked {
+public:
+    explicit Hooked(Hook hook) { TheHook() = std::move(hook); }
+    ~Hooked() { TheHook() = nullptr; }
+    Hooked(const Hooked&) = delete;
+    Hooked& operator=(const Hooked&) = delete;
+};
+
+} // namespace
+
+} // namespace interposed
+
+using interposed::Call;
+using interposed::Made;
+using interposed::Real;
+
+extern "C" {
+
+int fstat(int descriptor, struct stat* status)
+{
+    static const auto real = Real<int(int, struct stat*)>("fstat");
+    return Made(Call::FSTAT, descriptor, real, descriptor, status);
+}
+
+int fstat64(int descriptor, struct stat64* status)
+{
+    static const auto real = Real<int(int, struct stat64*)>("fstat64");
+    return Made(Call::FSTAT, descriptor, real, descriptor, status);
+}
+
+int statx(int folder, const char* path, int flags, unsigned mask, struct statx* status)
+{
+    static const auto real = Real<int(int, const char*, int, unsigned, struct statx*)>("statx");
+    return Made(Call::STATX, folder, real, folder, path, flags, mask, status);
+}
+
+int fcntl(int descriptor, int command, ...)
+{
+    va_list arguments;
+    va_start(arguments, command);
+    const int answer = interposed::Fcntl("fcntl", descriptor, command, arguments);
+    va_end(arguments);
+    return answer;
+}
+
+int fcntl64(int descriptor, int command, ...)
+{
+    va_list arguments;
+    va_start(arguments, command);
+    const int answer = interposed::Fcntl("fcntl64", descriptor, command, arguments);
+    va_end(arguments);
+    return answer;
+}
+
+int flock(int descriptor, int operation)
+{
+    static const auto real = Real<int(int, int)>("flock");
+    return Made(Call::FLOCK, descriptor, real, descriptor, operation);
+}
+
+// The end of a listing and an error are both no entry; errno tells them apart.
+dirent64* readdir64(DIR* listing)
+{
+    static const auto real = Real<dirent64*(DIR*)>("readdir64");
+    if (const int error = interposed::Answer(Call::READDIR, dirfd(listing))) {
+        errno = error;
+        return nullptr;
+    }
+    return real(listing);
+}
+
+} // extern "C"
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
+
+class InterposedCalls : public RunnerTest {
+protected:
+    InterposedCalls() { WriteFile("image.bin", IMAGE_BYTES); }
+
+    static std::string JobOn(const std::string& dump)
+    {
+        return IMAGE + SKIP + "[socket.1]\nfile = '" + dump + "'\n";
+    }
+};
+
+// Each call of a job's files that a signal may cut short (EINTR, as a FUSE daemon or NFS answers a
+// call that a signal interrupted) is made again: where the job's Nth such call is cut short, for
+// each N in turn, the job ends as one whose calls all went through. It holds and saves the dump
+// whole, writes the read whole (the image's two blocks, and two erased ones), and removes what a
+// killed job left beside them; so too where /proc is missing, and every file is opened by its name
+// again, which only root can lay here.
+TEST_F(InterposedCalls, EachCallThatASignalCutsShortIsMadeAgain)
+{
+    const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
+    const std::string job = "operations = ['idcheck', 'erase', 'blankcheck', 'program', 'verify', "
+                            "'read']\nread_to = 'back.bin'\n" +
+                            JobOn("d.nand");
+    const std::string read = IMAGE_BYTES + std::string(2 * BLOCK, '\xFF');
+    // Counted where the job runs, in a process of its own.
+    int* const calls = static_cast<int*>(
+        mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(calls, MAP_FAILED);
+    for (const bool without_proc : {false, true}) {
+        if (without_proc && (geteuid() != 0 || UNDER_SANITIZERS)) {
+            std::cout << "skipped: without /proc: only root can hide it, and not from sanitizers\n";
+            continue;
+        }
+        *calls = 0;
+        for (int cut = 1; cut <= *calls + 1; ++cut) {
+            SCOPED_TRACE("call " + std::to_string(cut) + " cut short" +
+                         (without_proc ? ", without /proc" : ""));
+            WriteFile("d.nand", BlockOf('x'));
+            WriteFile("back.bin", "");
+            WriteFile(LEFTOVER, BlockOf('y'));
+            *calls = 0;
+            const auto cut_short = [&](interposed::Call, int) {
+                return ++*calls == cut ? EINTR : 0;
+            };
+            Outcome outcome;
+            if (!without_proc) {
+                const interposed::Hooked hooked(cut_short);
+                outcome = RunWith({"--strict", JobPath(job)});
+            } else {
+                outcome = RunAs(job, [&] {
+                    if (unshare(CLONE_NEWNS) != 0 ||
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                        return false;
+                    // For the rest of the process, which ends with the job.
+                    new interposed::Hooked(cut_short);
+                    return true;
+                });
+            }
+
+            EXPECT_THAT(outcome, FieldsAre(0, "socket 1: pass\n", _));
+            EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+            EXPECT_TRUE(FileHolds("back.bin", read));
+            EXPECT_THAT(Files(), IsSupersetOf({Key("back.bin"), Key("d.nand"), Key("image.bin")}));
+            EXPECT_THAT(Files(), Not(Contains(Key(LEFTOVER))));
+        }
+        EXPECT_GT(*calls, 0) << "no call was cut short";
+    }
+    munmap(calls, sizeof(int));
+}
+
+// A FIFO put in the dump's place just after the job looked at the dump, at each look in turn:
+// the job opens only what it looked at, so the FIFO's writer stays waiting. The job refuses the
+// FIFO as a dump that it cannot replace, or, where it came once the dump was held, replaces it.
+TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
+{
+    const fs::path dump = folder / "d.nand";
+    const std::string job = JobPath(JobOn("d.nand"));
+    // The looks at the dump: a descriptor of O_PATH, whose type is asked.
+    const auto looks_at_dump = [&](interposed::Call call, int descriptor) {
+        std::string named(PATH_MAX, '\0');
+        const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(),
+                                        named.data(), named.size());
+        return call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
+               length > 0 && named.substr(0, length) == dump.string();
+    };
+    int looks = 0;
+    for (int swapped_at = 1; swapped_at <= looks + 1; ++swapped_at) {
+        SCOPED_TRACE("swapped at look " + std::to_string(swapped_at));
+        for (const char* name : {"d.nand", "fifo", "fifo-kept"})
+            fs::remove(folder / name);
+        WriteFile("d.nand", BlockOf('x'));
+        // The writer waits on the FIFO by a name of its own, which stays.
+        WaitingWriter writer(folder / "fifo-kept");
+        fs::create_hard_link(folder / "fifo-kept", folder / "fifo");
+        looks = 0;
+        Outcome outcome;
+        {
+            const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
+                if (looks_at_dump(call, descriptor) && ++looks == swapped_at)
+                    fs::rename(folder / "fifo", dump);
+                return 0;
+            });
+            outcome = RunWith({"--strict", job});
+        }
+        if (looks < swapped_at)
+            break;
+
+        EXPECT_FALSE(writer.Released()) << "the writer was released";
+        if (outcome.status == 0)
+            EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        else
+            EXPECT_THAT(outcome, FieldsAre(2, "",
+                                           ContainsRegex("socket.1.file: cannot write .*d.nand: "
+                                                         "not a regular file\n")));
+    }
+    EXPECT_GT(looks, 1) << "the job looked at the dump no more than once";
+}
+
+} // namespace
