@@ -395,6 +395,12 @@ size_t OffsetOf(std::string_view text, const toml::source_position& where)
     return std::min(at, text.size());
 }
 
+// The line of `text` that byte `at` is on, counted from 1.
+uint32_t LineOf(std::string_view text, size_t at)
+{
+    return static_cast<uint32_t>(1 + std::count(text.begin(), text.begin() + at, '\n'));
+}
+
 // The key that the parser refused at `where`. It names a pair's fault in the key or at its value,
 // and a header's at its '[' or, once it has read the whole header, at the line after it. So a key
 // that starts a line at `where` is the one refused unless the text before it holds the fault.
@@ -444,8 +450,7 @@ std::string GivenTwice(std::string_view text, const toml::source_position& where
     if (!path)
         return std::to_string(where.line) + ": a key given twice";
     path->insert(path->end(), parts->begin(), parts->end());
-    const std::string line =
-        std::to_string(1 + std::count(text.begin(), text.begin() + key->from, '\n')) + ": ";
+    const std::string line = std::to_string(LineOf(text, key->from)) + ": ";
 
     const auto zero = std::ranges::find_if(
         *path, [](const std::string& part) { return part.find('\0') != std::string::npos; });
@@ -465,6 +470,32 @@ std::string GivenTwice(std::string_view text, const toml::source_position& where
     return line + Joined(*path, path->size()) + ": given twice";
 }
 
+// The parser of Debian 12 takes a character that is not ASCII, outside a string or a comment,
+// down a branch that it holds unreachable when it asks whether that is whitespace. No such
+// character is valid there, so the job file is refused at the first one before the parser reads
+// it. Where it is, if anywhere, and its bytes.
+std::optional<std::string_view> NotAsciiOutsideQuotes(std::string_view text)
+{
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    for (size_t at = text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+         at < text.size();) {
+        const char c = text[at];
+        if (c == '"' || c == '\'') {
+            at = PastString(text, at);
+        } else if (c == '#') {
+            at = std::min(text.find('\n', at), text.size());
+        } else if ((c & 0x80) != 0) {
+            size_t end = at + 1;
+            while (end < text.size() && end < at + 4 && (text[end] & 0xC0) == 0x80)
+                ++end;
+            return text.substr(at, end - at);
+        } else {
+            ++at;
+        }
+    }
+    return std::nullopt;
+}
+
 toml::table Parse(const fs::path& path)
 {
     const FileImage file(path, FileImage::Writers::UNASKED);
@@ -474,6 +505,11 @@ toml::table Parse(const fs::path& path)
     file.Read(0, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
     if (std::ranges::count(text, '.') > MAX_JOB_FILE_DOTS)
         throw JobError(path.string() + ": too many dots for a job file");
+    if (const auto character = NotAsciiOutsideQuotes(text)) {
+        const size_t at = static_cast<size_t>(character->data() - text.data());
+        throw JobError(path.string() + ':' + std::to_string(LineOf(text, at)) + ": \"" +
+                       std::string(*character) + "\" outside quotes: a job file holds ASCII only");
+    }
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {

@@ -30,6 +30,10 @@ TEST_F(BadInput, JobFiles)
         {R"("a\nb\u001Bc\u009Bdé" = 1)", "",
          R"(job.toml:1: a\\x0Ab\\x1Bc\\xC2\\x9Bdé: unknown key)"},
         {R"("a\u0000b" = 1)", "", "job.toml:1: a: a key cannot hold a zero character"},
+        // The parser cannot be trusted with a character that is not ASCII outside quotes; in a
+        // string, a comment or a byte-order mark, one is welcome.
+        {"a = 1\nb = é", "", "job.toml:2: \"é\" outside quotes: a job file holds ASCII only"},
+        {"\xEF\xBB\xBF# é\nimag = 'ü'", "", "job.toml:2: imag: unknown key"},
         {"image = 5", "", "job.toml:1: image: expected a text"},
         {"image = ''", "", "job.toml:1: image: expected a file name"},
         {"image = 'absent.bin'", "", "job.toml:1: image: cannot read .*absent.bin: No such file"},
