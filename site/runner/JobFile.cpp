@@ -226,49 +226,92 @@ private:
 };
 
 // The parser of Debian 12 names a key that is given twice by a garbled copy of its text, as
-// '"BaBad block handling type" ' for "Bad block handling type". So the key is read again from its
-// line, and each of its parts is had from the parser alone.
+// '"BaBad block handling type" ' for "Bad block handling type". So the key is read again from the
+// job file, and each of its parts is had from the parser alone.
 
-// Where a string that starts at `quote` in `line` ends, past its closing quotes.
-size_t PastString(std::string_view line, size_t quote)
+// Where a string that starts at `quote` in `text` ends, past its closing quotes. A multi-line
+// string may end in up to two quotes of its own before its closing three.
+size_t PastString(std::string_view text, size_t quote)
 {
-    const std::string_view triple = line.substr(quote, 3);
-    const bool multi_line = triple == std::string(3, line[quote]);
-    const std::string_view closing = multi_line ? triple : line.substr(quote, 1);
-    for (size_t at = quote + closing.size(); at < line.size(); ++at) {
-        if (line[at] == '\\' && line[quote] == '"')
+    const char mark = text[quote];
+    const bool multi_line = text.substr(quote, 3) == std::string(3, mark);
+    for (size_t at = quote + (multi_line ? 3 : 1); at < text.size(); ++at) {
+        if (text[at] == '\\' && mark == '"') {
             ++at;
-        else if (line.substr(at, closing.size()) == closing)
-            return at + closing.size();
+        } else if (text[at] == '\n' && !multi_line) {
+            return at;
+        } else if (!multi_line && text[at] == mark) {
+            return at + 1;
+        } else if (multi_line && text.substr(at, 3) == std::string(3, mark)) {
+            const size_t run = std::min(text.find_first_not_of(mark, at), text.size()) - at;
+            return at + std::min<size_t>(run, 5);
+        }
     }
-    return line.size();
+    return text.size();
 }
 
-// The text of the key in `line` that the parser refused at byte `at`, which is in the key or in
-// the value that follows it. A key starts the line, a table's header or an inline table's pair,
-// and ends before its '=' or ']'.
-std::string_view KeyAt(std::string_view line, size_t at)
+// A key as the job file writes it: a pair's, one in an inline table, or a table's header.
+struct KeyText {
+    size_t from = 0;      // the header's '[', or the key's first byte
+    std::string_view key; // quotes, escapes, dots and all
+    size_t past = 0;      // the first byte past the pair's '=', or past the header's line
+    std::string open;     // the brackets of values open around the key, outermost first
+    size_t header = 0;    // the brackets of a header: 1, or 2 for an array of tables
+};
+
+// Reads the key that starts at `from`, after any '[' of a header, up to its '=' or ']'.
+KeyText ReadKey(std::string_view text, size_t from, std::string open)
 {
-    size_t start = 0;
-    std::optional<size_t> end;
-    for (size_t next = 0; next < line.size() && line[next] != '#';) {
-        const char c = line[next];
-        if (c == '"' || c == '\'') {
-            next = PastString(line, next);
-            continue;
-        }
-        if ((c == '{' || c == ',') && next < at) {
-            start = next + 1;
-            end.reset();
-        } else if ((c == '=' || c == ']') && !end) {
-            end = next;
-        }
-        ++next;
+    KeyText key{.from = from, .open = std::move(open)};
+    size_t start = from;
+    if (key.open.empty() && text[from] == '[') {
+        key.header = text.substr(from, 2) == "[[" ? 2 : 1;
+        start = std::min(text.find_first_not_of(" \t", from + key.header), text.size());
     }
-    std::string_view key = line.substr(start, end.value_or(line.size()) - start);
-    key.remove_prefix(std::min(key.find_first_not_of(" \t["), key.size()));
-    key.remove_suffix(key.size() - (key.find_last_not_of(" \t") + 1));
+    size_t end = start;
+    while (end < text.size() && text[end] != '=' && text[end] != ']' && text[end] != '\n') {
+        const bool quoted = text[end] == '"' || text[end] == '\'';
+        end = quoted ? PastString(text, end) : end + 1;
+    }
+    key.key = text.substr(start, end - start);
+    key.key.remove_suffix(key.key.size() - (key.key.find_last_not_of(" \t") + 1));
+    key.past = key.header ? std::min(text.find('\n', end), text.size() - 1) + 1
+                          : std::min(end + 1, text.size());
     return key;
+}
+
+// The last key of `text` that starts at or before byte `last`. A key starts a line outside any
+// value, or follows an inline table's '{' or ','.
+std::optional<KeyText> LastKeyFrom(std::string_view text, size_t last)
+{
+    std::optional<KeyText> found;
+    std::string open;
+    bool key_next = true;
+    for (size_t next = 0; next < text.size() && next <= last;) {
+        const char c = text[next];
+        if (c == ' ' || c == '\t' || c == '\r' || (c == '\n' && !open.empty())) {
+            ++next;
+        } else if (c == '\n') {
+            key_next = true;
+            ++next;
+        } else if (key_next && c != '#' && c != '}') {
+            found = ReadKey(text, next, open);
+            next = found->past;
+            key_next = found->header > 0;
+        } else if (c == '"' || c == '\'') {
+            next = PastString(text, next);
+        } else if (c == '#') {
+            next = std::min(text.find('\n', next), text.size());
+        } else {
+            if (c == '[' || c == '{')
+                open += c;
+            else if ((c == ']' || c == '}') && !open.empty())
+                open.pop_back();
+            key_next = (c == '{' || c == ',') && !open.empty() && open.back() == '{';
+            ++next;
+        }
+    }
+    return found;
 }
 
 // The parts of a dotted key, each as the parser reads it.
@@ -338,75 +381,119 @@ std::string Joined(const std::vector<std::string>& parts, size_t count)
     return joined;
 }
 
-// The line of `text` that `where` is on, and the byte of it that `where` names (its column
-// counts code points, from 1).
-std::pair<std::string_view, size_t> LineAt(std::string_view text,
-                                           const toml::source_position& where)
+// The byte of `text` that `where` names; its column counts code points, from 1.
+size_t OffsetOf(std::string_view text, const toml::source_position& where)
 {
-    size_t start = 0;
-    for (uint32_t line = 1; line < where.line && start < text.size(); ++line)
-        start = std::min(text.find('\n', start), text.size()) + 1;
-    std::string_view line = text.substr(std::min(start, text.size()));
-    line = line.substr(0, line.find('\n'));
     size_t at = 0;
-    for (uint32_t column = 1; column < where.column && at < line.size(); ++column) {
+    for (uint32_t line = 1; line < where.line && at < text.size(); ++line)
+        at = std::min(text.find('\n', at), text.size()) + 1;
+    for (uint32_t column = 1; column < where.column && at < text.size(); ++column) {
         do
             ++at;
-        while (at < line.size() && (line[at] & 0xC0) == 0x80);
+        while (at < text.size() && (text[at] & 0xC0) == 0x80);
     }
-    return {line, at};
+    return std::min(at, text.size());
 }
 
-// The job file with the stand-in in place of `key`, a part of `line`. A key that starts its line
-// is a pair's or a header's, and what comes before the line tells which table it is in, whatever
-// follows; one in an inline table needs the whole file.
-std::string WithStandIn(std::string_view text, std::string_view line, std::string_view key)
+// The line of `text` that byte `at` is on, counted from 1.
+uint32_t LineOf(std::string_view text, size_t at)
 {
-    const std::string_view before = text.substr(0, static_cast<size_t>(line.data() - text.data()));
-    const size_t key_start = static_cast<size_t>(key.data() - text.data());
-    if (line.find_first_not_of(" \t[") != static_cast<size_t>(key.data() - line.data())) {
-        return std::string(text.substr(0, key_start)) + std::string(STAND_IN) +
-               std::string(text.substr(key_start + key.size()));
+    return static_cast<uint32_t>(1 + std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+// The key that the parser refused at `where`. It names a pair's fault in the key or at its value,
+// and a header's at its '[' or, once it has read the whole header, at the line after it. So a key
+// that starts a line at `where` is the one refused unless the text before it holds the fault.
+std::optional<KeyText> KeyRefused(std::string_view text, const toml::source_position& where)
+{
+    const size_t at = OffsetOf(text, where);
+    const std::optional<KeyText> key = LastKeyFrom(text, at);
+    if (!key || key->from != at || !key->open.empty() || at == 0)
+        return key;
+    try {
+        static_cast<void>(toml::parse(text.substr(0, at)));
+        return key;
+    } catch (const toml::parse_error&) {
+        return LastKeyFrom(text, at - 1);
     }
-    const bool header = line[line.find_first_not_of(" \t")] == '[';
-    return std::string(before) + (header ? "[" : "") + std::string(STAND_IN) +
-           (header ? "]" : " = 0");
+}
+
+// The job file up to `key`, with the stand-in in its place and the brackets around it closed, so
+// that the parser tells which table the key is in, whatever follows it.
+std::string WithStandIn(std::string_view text, const KeyText& key)
+{
+    std::string closing(key.open.rbegin(), key.open.rend());
+    std::ranges::replace(closing, '[', ']');
+    std::ranges::replace(closing, '{', '}');
+    return std::string(text.substr(0, static_cast<size_t>(key.key.data() - text.data()))) +
+           std::string(STAND_IN) + (key.header ? std::string(key.header, ']') : " = 0" + closing);
 }
 
 // What is wrong with the key that the parser refused at `where`, given again, named as other
-// faults of the job file are, with where it was given first: "settings.x: already given on line 5".
+// faults of the job file are, on the key's line and with where it was given first:
+// "6: settings.x: already given on line 5".
 std::string GivenTwice(std::string_view text, const toml::source_position& where)
 {
-    const auto [line, at] = LineAt(text, where);
-    const std::string_view key = KeyAt(line, at);
-    const std::optional<std::vector<std::string>> parts = PartsOf(key);
-    if (!parts)
-        return "a key given twice";
-
-    std::vector<std::string> path;
+    const std::optional<KeyText> key = KeyRefused(text, where);
+    const std::optional<std::vector<std::string>> parts = key ? PartsOf(key->key) : std::nullopt;
     toml::table stand_in;
-    try {
-        stand_in = toml::parse(WithStandIn(text, line, key));
-        path = StandInsTable(stand_in).value_or(path);
-    } catch (const toml::parse_error&) {
+    std::optional<std::vector<std::string>> path;
+    if (parts) {
+        try {
+            stand_in = toml::parse(WithStandIn(text, *key));
+            path = StandInsTable(stand_in);
+        } catch (const toml::parse_error&) {
+            // Only a job file that gives the stand-in itself, in that table, comes here: its zero
+            // character is refused once the key given twice is mended.
+        }
     }
-    path.insert(path.end(), parts->begin(), parts->end());
+    if (!path)
+        return std::to_string(where.line) + ": a key given twice";
+    path->insert(path->end(), parts->begin(), parts->end());
+    const std::string line = std::to_string(LineOf(text, key->from)) + ": ";
 
     const auto zero = std::ranges::find_if(
-        path, [](const std::string& part) { return part.find('\0') != std::string::npos; });
-    if (zero != path.end()) {
+        *path, [](const std::string& part) { return part.find('\0') != std::string::npos; });
+    if (zero != path->end()) {
         zero->resize(zero->find('\0'));
-        return Joined(path, zero - path.begin() + 1) + ": a key cannot hold a zero character";
+        return line + Joined(*path, zero - path->begin() + 1) +
+               ": a key cannot hold a zero character";
     }
-    for (size_t given = path.size(); given > 0; --given) {
-        const std::vector<std::string> first(path.begin(), path.begin() + given);
+    for (size_t given = path->size(); given > 0; --given) {
+        const std::vector<std::string> first(path->begin(), path->begin() + given);
         if (const toml::node* node = NodeOn(stand_in, first)) {
-            return Joined(path, path.size()) + ": " +
-                   (given == path.size() ? "" : Joined(path, given) + " is ") +
+            return line + Joined(*path, path->size()) + ": " +
+                   (given == path->size() ? "" : Joined(*path, given) + " is ") +
                    "already given on line " + std::to_string(node->source().begin.line);
         }
     }
-    return Joined(path, path.size()) + ": given twice";
+    return line + Joined(*path, path->size()) + ": given twice";
+}
+
+// The parser of Debian 12 takes a character that is not ASCII, outside a string or a comment,
+// down a branch that it holds unreachable when it asks whether that is whitespace. No such
+// character is valid there, so the job file is refused at the first one before the parser reads
+// it. Where it is, if anywhere, and its bytes.
+std::optional<std::string_view> NotAsciiOutsideQuotes(std::string_view text)
+{
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    for (size_t at = text.starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+         at < text.size();) {
+        const char c = text[at];
+        if (c == '"' || c == '\'') {
+            at = PastString(text, at);
+        } else if (c == '#') {
+            at = std::min(text.find('\n', at), text.size());
+        } else if ((c & 0x80) != 0) {
+            size_t end = at + 1;
+            while (end < text.size() && end < at + 4 && (text[end] & 0xC0) == 0x80)
+                ++end;
+            return text.substr(at, end - at);
+        } else {
+            ++at;
+        }
+    }
+    return std::nullopt;
 }
 
 toml::table Parse(const fs::path& path)
@@ -418,13 +505,19 @@ toml::table Parse(const fs::path& path)
     file.Read(0, {reinterpret_cast<uint8_t*>(text.data()), text.size()});
     if (std::ranges::count(text, '.') > MAX_JOB_FILE_DOTS)
         throw JobError(path.string() + ": too many dots for a job file");
+    if (const auto character = NotAsciiOutsideQuotes(text)) {
+        const size_t at = static_cast<size_t>(character->data() - text.data());
+        throw JobError(path.string() + ':' + std::to_string(LineOf(text, at)) + ": \"" +
+                       std::string(*character) + "\" outside quotes: a job file holds ASCII only");
+    }
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {
         const bool given_twice = error.description().find("cannot redefine") != std::string::npos;
-        throw JobError(path.string() + ':' + std::to_string(error.source().begin.line) + ": " +
+        throw JobError(path.string() + ':' +
                        (given_twice ? GivenTwice(text, error.source().begin)
-                                    : std::string(error.description())));
+                                    : std::to_string(error.source().begin.line) + ": " +
+                                          std::string(error.description())));
     }
 }
 

@@ -30,6 +30,10 @@ TEST_F(BadInput, JobFiles)
         {R"("a\nb\u001Bc\u009Bdé" = 1)", "",
          R"(job.toml:1: a\\x0Ab\\x1Bc\\xC2\\x9Bdé: unknown key)"},
         {R"("a\u0000b" = 1)", "", "job.toml:1: a: a key cannot hold a zero character"},
+        // The parser cannot be trusted with a character that is not ASCII outside quotes; in a
+        // string, a comment or a byte-order mark, one is welcome.
+        {"a = 1\nb = é", "", "job.toml:2: \"é\" outside quotes: a job file holds ASCII only"},
+        {"\xEF\xBB\xBF# é\nimag = 'ü'", "", "job.toml:2: imag: unknown key"},
         {"image = 5", "", "job.toml:1: image: expected a text"},
         {"image = ''", "", "job.toml:1: image: expected a file name"},
         {"image = 'absent.bin'", "", "job.toml:1: image: cannot read .*absent.bin: No such file"},
@@ -61,6 +65,19 @@ TEST_F(BadInput, JobFiles)
          "job.toml:2: settings.a b: settings is already given on line 1"},
         {"", "[socket.1]\n[ socket . \"1\" ]\nid = [1]",
          "job.toml:5: socket.1: already given on line 4"},
+        // The header's fault is found at the line after it; the rest of the job file and strings
+        // that end on the key's line or in extra quotes do not change which key it is.
+        {"", "[settings]\nx = 1\n[settings.x.y]\nz = 2",
+         "job.toml:6: settings.x.y: settings.x is already given on line 5"},
+        {"settings = {a = 1, a = 2}\nsettings = 3", "",
+         "job.toml:1: settings.a: already given on line 1"},
+        {"settings = {a = \"\"\"x\nz = 1 \"\"\", a = 2}", "",
+         "job.toml:2: settings.a: already given on line 1"},
+        {"settings = {a = '''x'''', b = 1, b = 2}", "",
+         "job.toml:1: settings.b: already given on line 1"},
+        // A job file that gives the key that stands in for the refused one is told no wrong key.
+        {"", "[settings]\n\"\\u0000 stands in\" = 1\na = 1\na = 2",
+         "job.toml:7: a key given twice\n"},
         {"", "[settings]\nx = 4294967296",
          "job.toml:5: settings.x: value 4294967296 is out of range"},
         {"", "[settings]\nx = -1", "job.toml:5: settings.x: value -1 is out of range"},
