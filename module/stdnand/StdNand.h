@@ -257,6 +257,21 @@ private:
         return result;
     }
 
+    // Runs `first` on each die that holds the block, and only then `then` on each, once all have
+    // answered 0. On a part with one die both run within the one choice of sockets, as one step.
+    template <typename First, typename Then>
+    int ForEachDieOfInTurn(const BlockPlace& place, First first, Then then)
+    {
+        const auto both = [&] {
+            const int result = first();
+            return result != ALG_RESULT_OK ? result : then();
+        };
+        if (DieCount() == 1)
+            return ForEachDieOf(place, both);
+        const int result = ForEachDieOf(place, first);
+        return result != ALG_RESULT_OK ? result : ForEachDieOf(place, then);
+    }
+
     // The same for every device block: `step` takes its number, with its die selected.
     template <typename Step>
     int ForEachDeviceBlock(Step step)
