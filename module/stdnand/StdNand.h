@@ -834,8 +834,8 @@ private:
     // cycle: how many device blocks, in the order in which the writer goes through them, have all
     // their pages written; ALL_WRITTEN once it has been through every block, or has nothing to
     // write. A stop leaves the pages after it without data, and a first program call made again
-    // goes on from there; a block is never written twice, so that an own block that the
-    // pre-program has written since keeps its pages.
+    // goes on from there: a block that has all its pages is not written again, so that an own
+    // block that the pre-program has written since keeps them.
     struct BadBlockWriting {
         uint32_t filled = 0;
         uint32_t marked = 0;
