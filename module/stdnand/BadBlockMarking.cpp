@@ -1,6 +1,6 @@
-// What the first program pass of a power cycle writes into bad blocks: marks in those that the
-// scheme has declared bad, and the zeros or marks that some targets want in all of them. A page is
-// only ever written on a socket where its block is bad.
+// What the first program call of a power cycle writes into bad blocks: marks in those that the
+// scheme has declared bad, and the zeros or marks that some targets want in every bad block of the
+// part, whichever blocks the job selects. A page is written only on a socket where it is bad.
 #include "module/stdnand/StdNand.h"
 
 #include "platform/console.h"
@@ -63,7 +63,7 @@ void StdNand::WriteNewBadBlock(uint32_t socket, uint32_t block)
 void StdNand::FillBadBlock()
 {
     const auto zeros = TakeBuffer<uint8_t>(m_PageBytes, 0);
-    WriteIntoBadBlocks(zeros.data(), ZEROED_PAGES, true);
+    WriteIntoBadBlocks(zeros.data(), ZEROED_PAGES, true, m_BadBlocksWritten.filled);
 }
 
 void StdNand::MarkBadBlock()
@@ -77,33 +77,52 @@ void StdNand::MarkBadBlock()
         if (offset < page.size())
             page[offset] = 0;
     }
-    WriteIntoBadBlocks(page.data(), m_PagesPerBlk, false);
+    WriteIntoBadBlocks(page.data(), m_PagesPerBlk, false, m_BadBlocksWritten.marked);
     ResetDevice();
 }
 
 // A block that a program pass erases itself is left to its scheme on the sockets where it is bad:
-// the pass erases whatever stands there, and the scheme writes it then.
-void StdNand::WriteIntoBadBlocks(const uint8_t* data, uint32_t pages, bool may_erase)
+// the pass erases whatever stands there, and the scheme writes it then. Once a page is left without
+// data, no block after it counts as written: a stop leaves every page after it so.
+void StdNand::WriteIntoBadBlocks(const uint8_t* data, uint32_t pages, bool may_erase,
+                                 uint32_t& written)
 {
     const FirmwareBuffer<uint8_t> own_homes = OwnBlockHomes();
+    uint32_t walked = 0;
+    bool whole = true;
     ForEachDeviceBlock([&](uint32_t block) {
+        if (walked++ < written)
+            return ALG_RESULT_OK;
         const uint8_t own = block < own_homes.size() ? own_homes[block] : 0;
         const uint8_t bad = BadSockets(block) & ~own;
-        if (bad == 0)
-            return ALG_RESULT_OK;
-        const BlockPlace place = PlaceOfDeviceBlock(block);
-
-        if (may_erase && m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-            // A bad block may well fail to erase: only the end is awaited.
-            const SocketScope bad_sockets(*this, bad);
-            if (StartErase(block, place.die_blocks))
-                BusyWait(m_DevParms_p->erase_timeout, AlgorithmTypes::ERASE, 0, false);
-        }
-
-        for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
-            for (uint32_t page = 0; HasSocket(bad, s) && page < pages; ++page)
-                PageProgramDut(s, block, place.die_blocks, page, data, m_PageWords);
-        }
+        const bool block_written =
+            bad == 0 || WriteIntoBadBlock(block, bad, data, pages, may_erase);
+        whole = whole && block_written;
+        if (whole)
+            written = walked;
         return ALG_RESULT_OK;
     });
+    if (whole)
+        written = ALL_WRITTEN;
+}
+
+bool StdNand::WriteIntoBadBlock(uint32_t block, uint8_t sockets, const uint8_t* data,
+                                uint32_t pages, bool may_erase)
+{
+    const BlockPlace place = PlaceOfDeviceBlock(block);
+    if (may_erase && m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+        // A bad block may well fail to erase: only the end is awaited.
+        const SocketScope bad_sockets(*this, sockets);
+        if (StartErase(block, place.die_blocks))
+            BusyWait(m_DevParms_p->erase_timeout, AlgorithmTypes::ERASE, 0, false);
+    }
+
+    bool whole = true;
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; ++s) {
+        for (uint32_t page = 0; HasSocket(sockets, s) && page < pages; ++page) {
+            if (PageProgramDut(s, block, place.die_blocks, page, data, m_PageWords) != PAGE_WRITTEN)
+                whole = false;
+        }
+    }
+    return whole;
 }

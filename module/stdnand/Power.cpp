@@ -17,7 +17,6 @@ constexpr uint32_t SUPPLY_SETTLE_TURNS = 10000;
 constexpr uint32_t POWER_ON_RESET_MS = 10;
 constexpr uint32_t WRITE_PROTECT_SETTLE_TURNS = 1000;
 constexpr int SAFETY_ID_READS = 256;
-constexpr uint8_t NO_CALL_YET = 0xFF;
 
 // The last argument of the supply operations.
 constexpr int LATER = 0;
@@ -50,6 +49,7 @@ void StdNand::SetUpPrePowerUp()
 {
     dbgprintf("StdNand::SetUpPrePowerUp\n");
     m_FirstCallFlags = NO_CALL_YET;
+    m_BadBlocksWritten = {};
     m_bMarkedBlocksLeftToProgram = false;
     m_DisabledDutMask = 0;
     m_WantedDutMask = ALL_SOCKETS;

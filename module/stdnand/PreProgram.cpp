@@ -100,19 +100,19 @@ int StdNand::ProgramAndVerifyBlock(ImagePageInfo& window, uint32_t block, const 
         return ALG_RESULT_PROGRAM_FAIL;
 
     // The last page's status must be read before the die changes or a verify's read replaces it.
-    const int result = ForEachDieOf(place, [&] {
-        const bool programmed =
-            ProgramBlock_Std(window, block, place.die_blocks) == ALG_RESULT_OK &&
-            ProgStatusCheck() == ALG_RESULT_OK;
-        return programmed ? ALG_RESULT_OK : ALG_RESULT_PROGRAM_FAIL;
-    });
-    if (result != ALG_RESULT_OK)
-        return result;
-    return ForEachDieOf(place, [&] {
-        return VerifyBlock_Std(window, block, place.die_blocks) == ALG_RESULT_OK
-                   ? ALG_RESULT_OK
-                   : ALG_RESULT_VERIFY_FAIL;
-    });
+    return ForEachDieOfInTurn(
+        place,
+        [&] {
+            const bool programmed =
+                ProgramBlock_Std(window, block, place.die_blocks) == ALG_RESULT_OK &&
+                ProgStatusCheck() == ALG_RESULT_OK;
+            return programmed ? ALG_RESULT_OK : ALG_RESULT_PROGRAM_FAIL;
+        },
+        [&] {
+            return VerifyBlock_Std(window, block, place.die_blocks) == ALG_RESULT_OK
+                       ? ALG_RESULT_OK
+                       : ALG_RESULT_VERIFY_FAIL;
+        });
 }
 
 void StdNand::PreProgVeriBlocksFlagRestore()

@@ -35,18 +35,25 @@ int StdNand::Program(ImagePageInfo& window)
     return result;
 }
 
-// The bad blocks are filled or marked once a power cycle. A first call that the pre-program ends is
-// made again, and by then the pre-program may have erased and written a scheme's own block on a bad
-// block, which no longer counts as the pass's: a second fill would write over its pages.
+// The bad blocks are filled and marked once a power cycle: a first call made again, after a reset
+// or the pre-program ended it, only finishes what a stop left undone. By then the pre-program may
+// have erased and written a scheme's own block on a bad block, which no longer counts as the
+// pass's: a second fill would write over its pages. The scheme's new bad blocks are marked at every
+// first call, before this.
 int StdNand::PrepareFirstProgram()
 {
-    if ((m_FirstCallFlags & FIRST_BAD_BLOCK_FILL) != 0) {
+    if (m_BadBlocksWritten.filled != ALL_WRITTEN) {
         const bool fill_asked = Setting("Fill bad block with zero") == 1;
         if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1 || fill_asked)
             FillBadBlock();
+        else
+            m_BadBlocksWritten.filled = ALL_WRITTEN;
+    }
+    if (m_BadBlocksWritten.marked != ALL_WRITTEN) {
         if (m_BBSchemeId == SCHEME_MARKING_BAD_BLOCKS)
             MarkBadBlock();
-        m_FirstCallFlags &= ~FIRST_BAD_BLOCK_FILL;
+        else
+            m_BadBlocksWritten.marked = ALL_WRITTEN;
     }
     return PreProgVeriBlocks();
 }

@@ -104,7 +104,8 @@ private:
     static constexpr uint8_t CHIP_ECC_UNKNOWN = 0xF0;
     static constexpr uint8_t FIRST_PROGRAM = 0x01; // bits of m_FirstCallFlags
     static constexpr uint8_t FIRST_VERIFY = 0x02;
-    static constexpr uint8_t FIRST_BAD_BLOCK_FILL = 0x04; // not yet filled or marked
+    static constexpr uint8_t NO_CALL_YET = 0xFF;          // all of them
+    static constexpr uint32_t ALL_WRITTEN = ~uint32_t{0}; // of a writer into bad blocks
     static constexpr uint32_t HISTOGRAM_BITS = 4;
     static constexpr uint32_t MAX_EXTRA_IDS = 10;
     static constexpr uint32_t MAX_ADDRESS_CYCLES = NANDHardwareAPI::SM_ADDRESS_WORDS;
@@ -254,6 +255,21 @@ private:
                 result = step();
         }
         return result;
+    }
+
+    // Runs `first` on each die that holds the block, and only then `then` on each, once all have
+    // answered 0. On a part with one die both run within the one choice of sockets, as one step.
+    template <typename First, typename Then>
+    int ForEachDieOfInTurn(const BlockPlace& place, First first, Then then)
+    {
+        const auto both = [&] {
+            const int result = first();
+            return result != ALG_RESULT_OK ? result : then();
+        };
+        if (DieCount() == 1)
+            return ForEachDieOf(place, both);
+        const int result = ForEachDieOf(place, first);
+        return result != ALG_RESULT_OK ? result : ForEachDieOf(place, then);
     }
 
     // The same for every device block: `step` takes its number, with its die selected.
@@ -453,7 +469,11 @@ private:
     void WriteNewBadBlock(uint32_t socket, uint32_t block);
     void FillBadBlock();
     void MarkBadBlock();
-    void WriteIntoBadBlocks(const uint8_t* data, uint32_t pages, bool may_erase);
+    // Goes on from the block `written` counts, and counts on: see m_BadBlocksWritten.
+    void WriteIntoBadBlocks(const uint8_t* data, uint32_t pages, bool may_erase, uint32_t& written);
+    // False when a page was left without data.
+    bool WriteIntoBadBlock(uint32_t block, uint8_t sockets, const uint8_t* data, uint32_t pages,
+                           bool may_erase);
     void AddNewBadBlocksToTable(uint8_t* table) const;
     std::span<const uint32_t> NewBadBlocks(uint32_t socket) const;
 
@@ -600,15 +620,15 @@ private:
     int EraseOwnBlockOn(uint32_t block, const BlockPlace& place, uint8_t sockets, ENGINE_E engine);
 
     // Erases such a block where it is bad, once `check_pages` has run the pass's steps on its
-    // pages. The program pass calls this as it comes to the block, once the one-time work of the
-    // first call is done; the pre-program calls it within that work, for a block that it writes
-    // before the pass. Either way every page before it is written by then, and whatever is asked
-    // between the erase and the block's pages on its last die, the check has asked: whatever the
-    // image, the settings or the scheme refuse, they refuse while the block still has its mark, or
-    // once it holds its own pages. A pre-programmed block beyond the image stays selected, so the
-    // pass erases it there again and writes it once more. Only what the controller alone refuses
-    // may still come between: a buffer, or the stream. Each engine's check is a call of its own,
-    // so that a pass reaches no other engine's steps.
+    // pages. The program pass calls this as it comes to the block, with every page before it
+    // written and the one-time work of the first call done; the pre-program calls it within that
+    // work, for a block that it writes before the pass, and before any page of the pass. Either
+    // way whatever is asked between the erase and the block's pages on its last die, the check has
+    // asked: whatever the image, the settings or the scheme refuse, they refuse while the block
+    // still has its mark, or once it holds its own pages. A pre-programmed block beyond the image
+    // stays selected, so the pass erases it there again and writes it once more. Only what the
+    // controller alone refuses may still come between: a buffer, or the stream. Each engine's
+    // check is a call of its own, so that a pass reaches no other engine's steps.
     template <typename Check>
     int EraseOwnBlock(uint32_t block, const BlockPlace& place, ENGINE_E engine, Check check_pages)
     {
@@ -810,6 +830,17 @@ private:
     bool m_bImageMarkChecked = false;
     bool m_bMarkedBlocksLeftToProgram = false; // by the erase, to the program
     uint8_t m_FirstCallFlags = 0;
+    // How far the fill of bad blocks with zeros and the marking of bad blocks have come this power
+    // cycle: how many device blocks, in the order in which the writer goes through them, have all
+    // their pages written; ALL_WRITTEN once it has been through every block, or has nothing to
+    // write. A stop leaves the pages after it without data, and a first program call made again
+    // goes on from there: a block that has all its pages is not written again, so that an own
+    // block that the pre-program has written since keeps them.
+    struct BadBlockWriting {
+        uint32_t filled = 0;
+        uint32_t marked = 0;
+    };
+    BadBlockWriting m_BadBlocksWritten;
     uint8_t m_ChipECCState = CHIP_ECC_UNKNOWN;
     uint64_t m_TWStreamPos = 0;
     uint32_t m_DisabledDutMask = 0;         // suspended by the algorithm

@@ -165,14 +165,23 @@ Listeners Fpga::Listening() const
     return listeners;
 }
 
-// Whatever changes who hears the processor comes here, so that a cycle need not ask.
-void Fpga::Reconnect()
+// Whatever changes who hears the processor comes here, so that a cycle need not ask. Answers the
+// sockets that heard it before and no longer do, or whose die is another now.
+uint32_t Fpga::Reconnect()
 {
     if (!SequencerHasLines())
         m_sequencer.LoseLines();
-    const Listeners heard = ProcessorHasLines() ? Listening() : Listeners{};
-    m_unanswered = heard.deselected | heard.contended << SOCKETS;
-    m_sockets.Connect(heard.dies);
+    const Listeners before =
+        std::exchange(m_heard, ProcessorHasLines() ? Listening() : Listeners{});
+    m_unanswered = m_heard.deselected | m_heard.contended << SOCKETS;
+    m_sockets.Connect(m_heard.dies);
+
+    uint32_t taken_away = before.enabled & ~m_heard.enabled;
+    for (uint32_t socket = 0; socket < SOCKETS; ++socket) {
+        if (before.dies[socket] != nullptr && before.dies[socket] != m_heard.dies[socket])
+            taken_away |= 1u << socket;
+    }
+    return taken_away;
 }
 
 // A register that changes what the next cycle is, or who hears it.
@@ -182,11 +191,10 @@ void Fpga::WriteLineRegister(uint32_t address, uint32_t value)
     const uint32_t changed = std::exchange(Held(address), value) ^ value;
     if ((changed & ConnectingBits(address)) == 0)
         return;
-    // The wait for the parts that heard the poll is over, as at a chip enable of the firmware's;
-    // one of CONTROL's is no more than the processor's own choice of die.
+    const uint32_t taken_away = Reconnect();
+    // One of CONTROL's is no more than the processor's own choice of die.
     if (address != reg::CONTROL)
-        CountGivenUpPoll();
-    Reconnect();
+        LeaveOutOfPoll(taken_away);
 }
 
 void Fpga::WriteGang(uint16_t value)
@@ -199,8 +207,11 @@ void Fpga::WriteGang(uint16_t value)
         values[socket] = static_cast<uint16_t>(WithField(value, own_bits, OwnData(socket)));
 
     const SocketBus::Latch latch = RaisedLatch();
-    // A part that is told to put its status out again stays in the same poll.
+    // A part that is told to put its status out again stays in the same poll, unless the compare
+    // registers were set since: that READ STATUS begins another wait, with a poll of its own.
     if (latch == SocketBus::Latch::Command && value == nand::READ_STATUS) {
+        if (m_poll.compare_set)
+            CloseStatusPoll();
         if (!std::exchange(m_poll.open, true))
             m_poll.unrecorded = ~0u;
         m_poll.counted = 0xFFFF;
@@ -245,6 +256,18 @@ void Fpga::RecordMisreads()
 void Fpga::CountGivenUpPoll()
 {
     if (m_poll.mismatches != 0)
+        ++m_given_up_polls;
+    m_poll.counted = m_poll.mismatches = 0;
+}
+
+// Once parts no longer hear the processor the wait is over, as at a chip enable of the firmware's:
+// the poll counts no more, and was given up if one of them still differed. The read window routed
+// elsewhere takes nobody away.
+void Fpga::LeaveOutOfPoll(uint32_t sockets)
+{
+    if (sockets == 0)
+        return;
+    if ((m_poll.mismatches & sockets) != 0)
         ++m_given_up_polls;
     m_poll.counted = m_poll.mismatches = 0;
 }

@@ -10,16 +10,20 @@
 // - While the switch masks give the lines to the sequencer, the processor's cycles reach no part.
 // - It watches status polls: the reads of the gang data register that follow a READ STATUS (70h)
 //   command, up to the next cycle of another kind, the processor's or that of a sequencer started
-//   with the lines. A write to any register but the gang data register makes no bus cycle, and the
-//   parts go on giving their status through it: the compare registers set, the lines lent to the
-//   sequencer and taken back, the data lines parked. In the legacy pin mode one to CONTROL or MODE
+//   with the lines, or up to a READ STATUS that follows a write to the compare registers, which
+//   begins the poll of another wait; one with no such write between is the same wait's. A write to
+//   any register but the gang data register makes no bus cycle, and the parts go on giving their
+//   status through it: the compare registers set, the lines lent to the sequencer and taken back,
+//   the data lines parked, the read window routed. In the legacy pin mode one to CONTROL or MODE
 //   may change the chip enables, which each read then finds. A poll that ends while a socket still
-//   differs has been given up, also where the firmware ends it by changing a chip enable, or a
-//   write to a register but CONTROL changes who hears the processor; the reads after that still
-//   give the parts' status. A status read of an enabled part that no single die answers is recorded
-//   against the module, once a poll for each socket, at whichever read finds it so: with no die
-//   selected the part reads as busy for ever, and with more than one the dies drive the bus against
-//   each other. So are the sequencer's waits for its parts.
+//   differs has been given up. So has one in which, while a socket still differs, the firmware
+//   changes a chip enable, or a write to a register but CONTROL takes that socket away from the
+//   processor. Either ends the wait, a write only where it takes some part away: from then on the
+//   poll counts no more, though it goes on and its reads still give the parts' status.
+//   A status read of an enabled part that no single die answers is recorded against the module,
+//   once a poll for each socket, at whichever read finds it so: with no die selected the part
+//   reads as busy for ever, and with more than one the dies drive the bus against each other. So
+//   are the sequencer's waits for its parts.
 // - Every access takes FpgaConfig::ACCESS_NANOSECONDS of the processor's counted time.
 // - The timer moves on by one at every second look.
 #pragma once
@@ -117,7 +121,7 @@ private:
     bool DataLinesParked() const;
     SocketBus::Latch RaisedLatch() const;
     Listeners Listening() const;
-    void Reconnect();
+    uint32_t Reconnect();
     void WriteLineRegister(uint32_t address, uint32_t value);
     void WriteGang(uint16_t value);
     uint16_t ReadGang();
@@ -132,7 +136,10 @@ private:
             RecordMisreads();
     }
     void RecordMisreads();
+    // The next READ STATUS of the poll under way, if any, begins another wait.
+    void NoteCompareSet() { m_poll.compare_set |= m_poll.open; }
     void CountGivenUpPoll();
+    void LeaveOutOfPoll(uint32_t sockets);
     void EndStatusPoll()
     {
         if (m_poll.open) [[unlikely]]
@@ -157,15 +164,17 @@ private:
     // The enabled sockets in which no single die hears the processor: bit s, none in socket
     // index s; bit SOCKETS + s, more than one.
     uint32_t m_unanswered = 0;
+    Listeners m_heard; // the processor's cycles
     uint32_t m_timer_reads = 0;
     std::vector<uint32_t> m_stray_accesses;
 
     // The status poll under way, if any.
     struct StatusPoll {
-        bool open = false;       // the parts give their status
-        uint16_t counted = 0;    // all ones from the READ STATUS until a chip enable changes
-        uint16_t mismatches = 0; // at its last read while counted
-        uint32_t unrecorded = 0; // of m_unanswered, while open
+        bool open = false;        // the parts give their status
+        uint16_t counted = 0;     // all ones from the READ STATUS until the wait is over
+        uint16_t mismatches = 0;  // at its last read while counted
+        uint32_t unrecorded = 0;  // of m_unanswered, while open
+        bool compare_set = false; // since the last READ STATUS
     };
     StatusPoll m_poll;
     uint32_t m_given_up_polls = 0;

@@ -67,9 +67,10 @@ uint16_t Fpga::Read16(uint32_t address)
 void Fpga::Write16(uint32_t address, uint16_t value)
 {
     Spend();
-    if (address == reg::COMPARE)
+    if (address == reg::COMPARE) {
         Held(reg::COMPARE) = value;
-    else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
+        NoteCompareSet();
+    } else if (address == reg::GANG_DATA && m_sockets.CanBurstWrite()) [[likely]]
         m_sockets.BurstWrite(static_cast<uint8_t>(value));
     else
         WriteRegister(address, value);
@@ -178,10 +179,15 @@ uint32_t Fpga::ReadRegister(uint32_t address)
 
 [[gnu::noinline]] void Fpga::WriteRegister(uint32_t address, uint32_t value)
 {
-    // No other register makes a bus cycle: a poll goes on through a write to any of them.
+    // No other register makes a bus cycle of the processor's; a sequencer that starts with the
+    // lines makes its own, which ends a poll.
     if (address == reg::GANG_DATA)
         return WriteGang(static_cast<uint16_t>(value));
     switch (address) {
+    case reg::COMPARE:
+    case reg::COMPARE_MASK:
+        NoteCompareSet();
+        break;
     case reg::SEQ_CONTROL:
         return WriteSequencerControl(value);
     case reg::STREAM_CONTROL:

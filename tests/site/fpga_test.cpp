@@ -169,7 +169,8 @@ TEST(Fpga, OnlyEnabledAndSelectedSocketsHearTheProcessor)
 // A part whose chip is deselected reads as busy for as long as a status poll lasts: the poll is
 // recorded, and it ends given up. One that ends with every part ready is neither, and a read that
 // follows another command is no status poll. Setting the compare registers for the next wait
-// makes no bus cycle, so the command that follows a wait is what ends its poll.
+// makes no bus cycle, so the command that follows a wait is what ends its poll, or the next wait's
+// READ STATUS.
 TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
 {
     constexpr uint16_t READY = 0x40;
@@ -199,10 +200,47 @@ TEST(Fpga, RecordsAStatusPollOfADeselectedPartAndCountsThePollsThatGiveUp)
     EXPECT_EQ(rig.fpga.GivenUpPolls(), 2u);
 }
 
+// A wait that runs out is given up whatever follows it, though the next wait sets the compare
+// registers and sends its READ STATUS at once, with no other cycle between: that begins a poll of
+// its own. So back-to-back waits on a deselected part are recorded once each, and the first of two
+// waits that runs out counts though the second finds every part ready.
+TEST(Fpga, AWaitThatRunsOutIsGivenUpThoughAnotherFollowsAtOnce)
+{
+    constexpr uint16_t READY = 0x40;
+    const auto wait = [](Rig& rig) {
+        rig.fpga.Write16(reg::COMPARE, READY);
+        rig.fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY));
+        rig.Cycle(CLE, 0x70);
+        uint16_t differing = 0;
+        for (int read = 0; read < 3 && (differing = rig.fpga.Read16(reg::GANG_DATA)) != 0; ++read)
+            rig.Cycle(CLE, 0x70); // as a driver may, before each further read
+        return differing;
+    };
+    {
+        Rig rig;
+        rig.fpga.Write32(reg::CONTROL, 0x4); // socket index 2's chip enable high
+        EXPECT_EQ(wait(rig), 0x4);
+        EXPECT_EQ(wait(rig), 0x4);
+        rig.Cycle(CLE, 0x00);
+        EXPECT_THAT(rig.fpga.DeselectedStatusReads(), ElementsAre(2, 2));
+        EXPECT_EQ(rig.fpga.GivenUpPolls(), 2u);
+    }
+    {
+        Rig rig;
+        rig.fpga.Write32(reg::CONTROL, 0x4);
+        EXPECT_EQ(wait(rig), 0x4);
+        rig.fpga.Write32(reg::CONTROL, 0);
+        EXPECT_EQ(wait(rig), 0);
+        rig.Cycle(CLE, 0x00);
+        EXPECT_THAT(rig.fpga.DeselectedStatusReads(), ElementsAre(2));
+        EXPECT_EQ(rig.fpga.GivenUpPolls(), 1u);
+    }
+}
+
 // A write that changes who hears the processor ends the wait for the parts that heard the poll,
 // as a chip enable of the firmware's does: a part left out while it still differs was given up,
-// though the poll goes on. Setting the compare registers changes nobody, nor does the processor's
-// own choice of die, after which the part is ready.
+// though the poll goes on. Setting the compare registers changes nobody, nor does routing the read
+// window, nor the processor's own choice of die, after which the part is ready.
 TEST(Fpga, CountsAPollGivenUpWhereAWriteLeavesOutAPartThatDiffers)
 {
     constexpr uint16_t READY = 0x40;
@@ -220,6 +258,8 @@ TEST(Fpga, CountsAPollGivenUpWhereAWriteLeavesOutAPartThatDiffers)
          1},
         {"the compare registers set again",
          [](Rig& rig) { rig.fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY)); }, 0},
+        {"the read window routed to another socket", [](Rig& rig) { rig.fpga.RouteReadWindow(1); },
+         0},
     };
     for (const auto& [what, write, given_up] : CASES) {
         SCOPED_TRACE(what);

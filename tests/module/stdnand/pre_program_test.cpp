@@ -1,4 +1,5 @@
 // Blocks that are programmed before the image, and free pages that are not programmed at all.
+#include "site/fpga/RegisterMap.h"
 #include "site/runner/Misuse.h"
 #include "tests/module/stdnand/ScriptedSite.h"
 
@@ -80,6 +81,80 @@ TEST(PreProgrammedBlock, IsStillToDoAfterAStop)
     EXPECT_TRUE(site.Holds(0, 4, 4));
     EXPECT_TRUE(site.Holds(0, 5, 5));
     EXPECT_THAT(site.Part(0).Records().double_programs, IsEmpty());
+}
+
+// Stands between the processor and the FPGA, and notes each change of the sockets that the FPGA
+// has enabled and of the chip enables that the legacy pins give them, as the module's accesses
+// find them.
+struct SocketChanges : platform::host::Bus {
+    explicit SocketChanges(site::Fpga& behind) : fpga(behind) {}
+
+    void Note(uint32_t address, uint32_t value)
+    {
+        if (enabled.empty() || enabled.back() != fpga.EnabledSockets())
+            enabled.push_back(fpga.EnabledSockets());
+        constexpr uint32_t CHIP_ENABLES = 0xF;
+        if (address == site::reg::CONTROL &&
+            (chip_enables.empty() || chip_enables.back() != (value & CHIP_ENABLES)))
+            chip_enables.push_back(value & CHIP_ENABLES);
+    }
+    void Write16(uint32_t address, uint16_t value) override
+    {
+        Note(address, value);
+        fpga.Write16(address, value);
+    }
+    void Write32(uint32_t address, uint32_t value) override
+    {
+        Note(address, value);
+        fpga.Write32(address, value);
+    }
+    uint16_t Read16(uint32_t address) override { return fpga.Read16(address); }
+    uint32_t Read32(uint32_t address) override { return fpga.Read32(address); }
+    void WriteWords(uint32_t address, const uint8_t* bytes, size_t words) override
+    {
+        fpga.WriteWords(address, bytes, words);
+    }
+    void ReadWords(uint32_t address, uint8_t* bytes, size_t words) override
+    {
+        fpga.ReadWords(address, bytes, words);
+    }
+    uint32_t ReadImmr() override { return fpga.ReadImmr(); }
+
+    site::Fpga& fpga;
+    std::vector<uint32_t> enabled;
+    std::vector<uint32_t> chip_enables;
+};
+
+// On a part with one die, socket index 2 has no place for pre-programmed block 8, which is blank:
+// it is suspended once for the block's program, the status of its last page and its verify, and
+// resumed once, on the firmware's side, in the FPGA and on its legacy chip enable.
+TEST(PreProgrammedBlock, WithoutAPlaceOnASocketOfAOneDiePartKeepsItSuspendedThroughout)
+{
+    constexpr uint32_t NO_PLACE = 2;
+    ScriptedSite site(Engine::Cpu);
+    site.script.pre_programmed = {8};
+    site.script.move = [](uint32_t block, uint32_t* phys) {
+        if (block == 8)
+            phys[NO_PLACE] = 0xFFFFFFFF;
+    };
+    site.PowerUp();
+    site.firmware.tracing = true;
+    SocketChanges changes(site.fpga);
+    {
+        const platform::host::BusAttachment attached(changes);
+        EXPECT_EQ(site.RunWindow(Operation::Program, {0, 0}), ALG_RESULT_OK);
+    }
+
+    std::vector<std::string> socket_calls;
+    for (const std::string& call : site.firmware.calls) {
+        if (call.starts_with("SocketStateSet"))
+            socket_calls.push_back(call);
+    }
+    EXPECT_THAT(socket_calls, ElementsAre("SocketStateSet(4, 2)", "SocketStateSet(1, 2)"));
+    EXPECT_EQ(std::ranges::count(changes.enabled, 0b1011), 1);
+    EXPECT_EQ(std::ranges::count(changes.chip_enables, 0b0100), 1);
+    EXPECT_TRUE(site.Holds(0, 8, 8));
+    EXPECT_THAT(site.firmware.failures, IsEmpty());
 }
 
 TEST(PreProgrammedBlock, BeyondTheImageHoldsWhatTheSchemeGivesAndADeselectedOneNothing)

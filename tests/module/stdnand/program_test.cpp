@@ -681,6 +681,44 @@ TEST(OwnBadBlocks, PreProgrammedAreLeftAloneByTheFillOfTheFirstCallMadeAgain)
     }
 }
 
+// A stop at the first page of the fill leaves every page of it without data, and the pre-program
+// then ends the call. The next call, a first call again, finishes the fill: block 7, whose factory
+// mark on socket index 1 is page 0 alone, holds zeros in pages 0 and 1, each written once.
+TEST(FillOfBadBlocks, ThatAStopCutsShortIsFinishedByTheNextFirstCall)
+{
+    constexpr uint32_t BAD_SOCKET = 1;
+    constexpr uint32_t BAD_BLOCK = 7;
+    for (const Engine engine : ALL_ENGINES) {
+        SCOPED_TRACE(testing::PrintToString(engine));
+        ScriptedSite site(engine);
+        site.Insert(BAD_SOCKET, site.device.Part({.bad_blocks = {BAD_BLOCK}}));
+        site.Part(BAD_SOCKET).LoadPage(BAD_BLOCK, 1, {});
+        site.script.pre_programmed = {4};
+        site.firmware.settings["Fill bad block with zero"] = 1;
+
+        site.PowerUp();
+        site.firmware.faults.stop_at_check = site.firmware.stop_checks + 1;
+        EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}), ALG_RESULT_ABORTED);
+        EXPECT_EQ(site.PageOf(BAD_SOCKET, BAD_BLOCK, 1), site.BlankPage());
+        site.firmware.faults.stop_at_check = 0;
+        site.firmware.RequestStop(false);
+        EXPECT_EQ(site.RunWindow(Operation::Program, {0, 3}), ALG_RESULT_OK);
+
+        const PageBytes zeros(site.device.PageBytes(), 0x00);
+        std::map<uint32_t, int> programs; // by page
+        for (const ProgramRecord& program : site.Part(BAD_SOCKET).Records().bad_block_programs) {
+            if (program.page.block == BAD_BLOCK)
+                ++programs[program.page.page];
+        }
+        EXPECT_THAT(programs, testing::ElementsAre(std::pair(0u, 1), std::pair(1u, 1)));
+        EXPECT_EQ(site.PageOf(BAD_SOCKET, BAD_BLOCK, 0), zeros);
+        EXPECT_EQ(site.PageOf(BAD_SOCKET, BAD_BLOCK, 1), zeros);
+        EXPECT_TRUE(site.Holds(BAD_SOCKET, 4, 4));
+        site.PowerDown();
+        EXPECT_TRUE(NothingCutOff(site));
+    }
+}
+
 // Whichever buffer of the firmware is refused, before the erase or in the pass after it, the blocks
 // keep their marks. On the stream, the probe of a socket's own page takes one.
 TEST(OwnBadBlocks, KeepTheirMarksWhicheverBufferIsRefused)

@@ -144,6 +144,26 @@ TEST(Zimg, ProgrammedPartsKeepTheirTablesBadBlocksAndAFreshOneAmongThemFails)
     EXPECT_THAT(site.BadBlocksListed(0), ElementsAre(6));
 }
 
+// The scheme writes its tables before the pass: a stop in the fill of bad blocks with zeros, which
+// comes first, ends the call there, and the next call finishes the fill. Block 3 of socket index 1
+// came with its mark in page 0 alone.
+TEST(Zimg, AFillOfBadBlocksThatAStopCutsShortIsFinishedByTheNextCall)
+{
+    SchemeSite site(OnASmallPart({{}, {3}}).With({{"Fill bad block with zero", 1}}));
+    site.Part(1).LoadPage(3, 1, {});
+    site.PowerUp();
+    site.firmware.faults.stop_at_check = site.firmware.stop_checks + 1;
+    EXPECT_EQ(site.Run(Operation::Program), ALG_RESULT_ABORTED);
+    site.firmware.faults.stop_at_check = 0;
+    site.firmware.RequestStop(false);
+    EXPECT_EQ(site.Run(Operation::Program), ALG_RESULT_OK);
+    site.PowerDown();
+
+    EXPECT_THAT(site.firmware.failures, IsEmpty());
+    EXPECT_TRUE(site.At(1, 3, 0).IsAll(0x00, 0, 2112));
+    EXPECT_TRUE(site.At(1, 3, 1).IsAll(0x00, 0, 2112));
+}
+
 // A table page that lists no bad block but in one byte.
 PageBytes TablePage(const std::string& pattern, uint32_t column, uint8_t entries)
 {
