@@ -160,6 +160,37 @@ protected:
 
     void Later(std::function<void()> undo) { m_undo.push_back(std::move(undo)); }
 
+    // Makes a file system of the type afresh in "volume.img" and mounts it through a loop device
+    // as "disk"; answers why it cannot be, or nothing.
+    const char* MountDisk(const std::string& type, const std::string& make)
+    {
+        if (!Installed(make.substr(0, make.find(' '))))
+            return "its mkfs is missing";
+        const std::string volume = (folder / "volume.img").string();
+        fs::create_directory(folder / "disk");
+        m_mount_disk = "mount -t " + type + " -o loop " + volume + ' ' + (folder / "disk").string();
+        if (Shell("truncate -s 320M " + volume + " && " + make + ' ' + volume) != 0 ||
+            !MountDiskAgain())
+            return "no loop device can be mounted here";
+        return nullptr;
+    }
+
+    // Leaves "disk" as a power cut would: shut down without writing out its log, then, once all
+    // that lies on it is undone, mounted again.
+    void CutPower()
+    {
+        // The shutdown of ext4 and xfs, and its flag that leaves the log as it is on disk.
+        constexpr unsigned long SHUTDOWN = _IOR('X', 125, uint32_t);
+        constexpr uint32_t WITHOUT_LOG_FLUSH = 2;
+
+        const int disk = open((folder / "disk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        uint32_t flags = WITHOUT_LOG_FLUSH;
+        ASSERT_EQ(ioctl(disk, SHUTDOWN, &flags), 0) << std::strerror(errno);
+        close(disk);
+        Undo();
+        ASSERT_TRUE(MountDiskAgain());
+    }
+
     void MountTmpfs(const std::string& name, size_t bytes)
     {
         fs::create_directory(folder / name);
@@ -223,7 +254,16 @@ protected:
     }
 
 private:
+    bool MountDiskAgain()
+    {
+        if (Shell(m_mount_disk) != 0)
+            return false;
+        Later([this] { Shell("umount " + (folder / "disk").string()); });
+        return true;
+    }
+
     std::vector<std::function<void()>> m_undo;
+    std::string m_mount_disk; // the command that mounts "disk"
 };
 
 // What would keep the save from replacing the dump is known before the first operation: the job
@@ -976,32 +1016,16 @@ TEST_F(HostileFiles, AnImageRewrittenBehindAFuseViewNeverPasses)
 // writing out its log, keeps each dump that the job saved, and not the one before.
 TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
 {
-    // The shutdown of ext4 and xfs, and its flag that leaves the log as it is on disk.
-    constexpr unsigned long SHUTDOWN = _IOR('X', 125, uint32_t);
-    constexpr uint32_t WITHOUT_LOG_FLUSH = 2;
-
     const struct {
         const char* type;
         const char* make;
     } CASES[] = {{"ext4", "mkfs.ext4 -q -F"}, {"xfs", "mkfs.xfs -q -f"}};
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.type);
-        const std::string make = test.make;
-        if (!Installed(make.substr(0, make.find(' ')))) {
-            std::cout << "skipped: " << test.type << ": " << make << " is missing\n";
+        if (const char* missing = MountDisk(test.type, test.make)) {
+            std::cout << "skipped: " << test.type << ": " << missing << "\n";
             continue;
         }
-        const std::string volume = (folder / "volume.img").string();
-        const std::string at = (folder / "disk").string();
-        fs::create_directory(at);
-        const std::string mount_it =
-            "mount -t " + std::string(test.type) + " -o loop " + volume + ' ' + at;
-        if (Shell("truncate -s 320M " + volume + " && " + make + ' ' + volume) != 0 ||
-            Shell(mount_it) != 0) {
-            std::cout << "skipped: " << test.type << ": no loop device can be mounted here\n";
-            continue;
-        }
-        Later([at] { Shell("umount " + at); });
         const std::string dumps = "[socket.2]\nfile = 'disk/e.nand'\n";
         WriteFile("before.bin", BlockOf('b') + BlockOf('b'));
         ASSERT_THAT(Run(JobOn("disk/d.nand", "before.bin") + dumps),
@@ -1010,18 +1034,45 @@ TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
 
         ASSERT_THAT(Run(JobOn("disk/d.nand") + dumps),
                     FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
-        const int disk = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        uint32_t flags = WITHOUT_LOG_FLUSH;
-        ASSERT_EQ(ioctl(disk, SHUTDOWN, &flags), 0) << std::strerror(errno);
-        close(disk);
-        Undo();
-        ASSERT_EQ(Shell(mount_it), 0);
-        Later([at] { Shell("umount " + at); });
+        ASSERT_NO_FATAL_FAILURE(CutPower());
 
         EXPECT_TRUE(FileHolds("disk/d.nand", IMAGE_BYTES));
         EXPECT_TRUE(FileHolds("disk/e.nand", IMAGE_BYTES));
         Undo();
-        fs::remove(volume);
+        fs::remove(folder / "volume.img");
+    }
+}
+
+// A save that fails keeps the old file under its name through a power cut right after the job:
+// where a FUSE daemon hid the file and the job gave its name back, by a link or in a copy, the name
+// is on disk again before the job ends, though the sync of a copy put the hiding on disk.
+TEST_F(HostileFiles, AFailedSaveKeepsTheOldFileThroughAPowerCut)
+{
+    const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
+    if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
+        GTEST_SKIP() << "python3-fusepy is missing";
+    for (const char* how : {"rename", "rename-without-link"}) {
+        SCOPED_TRACE(how);
+        if (const char* missing = MountDisk("ext4", "mkfs.ext4 -q -F"))
+            GTEST_SKIP() << missing;
+        fs::create_directory(folder / "disk/real");
+        fs::create_directory(folder / "view");
+        WriteFile("disk/real/d.nand", BlockOf('x'));
+        sync();
+        ASSERT_EQ(Shell(view_program.string() + ' ' + how + ' ' + (folder / "disk/real").string() +
+                        ' ' + (folder / "view").string()),
+                  0);
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+
+        ASSERT_THAT(Run(JobOn("view/d.nand")),
+                    FieldsAre(2, "socket 1: pass\n",
+                              ContainsRegex("cannot write .*view/d.nand: Input/output error\n")));
+        ASSERT_NO_FATAL_FAILURE(CutPower());
+
+        EXPECT_TRUE(FileHolds("disk/real/d.nand", BlockOf('x')));
+        Undo();
+        fs::remove_all(folder / "view");
+        fs::remove(folder / "volume.img");
     }
 }
 
