@@ -458,15 +458,15 @@ TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapabil
 // capabilities: a service's user that holds CAP_DAC_OVERRIDE, as a unit's ambient capabilities or
 // a program's file capabilities give it, may replace another user's dump in a folder of its own,
 // which the kernel lets it open to write; without it the job is refused before it runs. So it is
-// on a kernel without faccessat2 (before 5.8, or behind a filter), which the job asks by the open
-// itself. The user may not give the new file back to its owner (CAP_CHOWN), so it makes it its own.
+// on a kernel without faccessat2 (before 5.8, or behind a filter that answers ENOSYS, or EPERM as
+// older container runtimes do), which the job asks by the open itself. The user may not give the new file back to its owner (CAP_CHOWN), so it makes it its own.
 TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
 {
     constexpr uid_t OTHER_USER = 1000;
     const char* const REFUSED = "socket.1.file: cannot write .*own/d.nand: Permission denied\n";
-    const auto service_user = [](std::vector<int> capabilities, bool without_faccessat2) {
-        return [capabilities, without_faccessat2] {
-            if (without_faccessat2 && !Answering(SYS_faccessat2, ENOSYS))
+    const auto service_user = [](std::vector<int> capabilities, int faccessat2_error) {
+        return [capabilities, faccessat2_error] {
+            if (faccessat2_error != 0 && !Answering(SYS_faccessat2, faccessat2_error))
                 return false;
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
@@ -488,15 +488,17 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
     const struct {
         const char* name;
         std::vector<int> capabilities;
-        bool without_faccessat2;
+        int faccessat2_error; // what a filter answers for faccessat2, or 0 where there is none
         int status;
         const char* err;
         uid_t owner_after;
     } CASES[] = {
-        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, false, 0, "Skt1", NOBODY},
-        {"without it", {}, false, 2, REFUSED, OTHER_USER},
-        {"with CAP_DAC_OVERRIDE, without faccessat2", {CAP_DAC_OVERRIDE}, true, 0, "Skt1", NOBODY},
-        {"without it or faccessat2", {}, true, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, 0, 0, "Skt1", NOBODY},
+        {"without it", {}, 0, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE, without faccessat2", {CAP_DAC_OVERRIDE}, ENOSYS, 0, "Skt1", NOBODY},
+        {"without it or faccessat2", {}, ENOSYS, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE, faccessat2 refused", {CAP_DAC_OVERRIDE}, EPERM, 0, "Skt1", NOBODY},
+        {"without it, faccessat2 refused", {}, EPERM, 2, REFUSED, OTHER_USER},
     };
     fs::permissions(folder, fs::perms(0755));
     for (const char* name : {"out.txt", "err.txt"}) {
@@ -512,7 +514,7 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
         fs::permissions(folder / "own/d.nand", fs::perms(0644));
 
         const Outcome outcome =
-            RunAs(JobOn("own/d.nand"), service_user(test.capabilities, test.without_faccessat2));
+            RunAs(JobOn("own/d.nand"), service_user(test.capabilities, test.faccessat2_error));
         if (outcome.status == 99) {
             std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
             fs::remove_all(folder / "own");
