@@ -191,6 +191,21 @@ protected:
         ASSERT_TRUE(MountDiskAgain());
     }
 
+    // Expects the job to have ended with the status, saying what the expression matches, and to
+    // have left the dump saved where it passed, else as it was, owned by the user given; answers
+    // the dump's status.
+    struct stat EndedAs(const Outcome& outcome, int status, const char* err,
+                        const std::string& dump, uid_t owner) const
+    {
+        EXPECT_EQ(outcome.status, status) << outcome.err;
+        EXPECT_THAT(outcome.err, ContainsRegex(err));
+        EXPECT_TRUE(FileHolds(dump, status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        struct stat after {};
+        EXPECT_EQ(stat((folder / dump).c_str(), &after), 0) << std::strerror(errno);
+        EXPECT_EQ(after.st_uid, owner);
+        return after;
+    }
+
     void MountTmpfs(const std::string& name, size_t bytes)
     {
         fs::create_directory(folder / name);
@@ -459,7 +474,8 @@ TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapabil
 // a program's file capabilities give it, may replace another user's dump in a folder of its own,
 // which the kernel lets it open to write; without it the job is refused before it runs. So it is
 // on a kernel without faccessat2 (before 5.8, or behind a filter that answers ENOSYS, or EPERM as
-// older container runtimes do), which the job asks by the open itself. The user may not give the new file back to its owner (CAP_CHOWN), so it makes it its own.
+// older container runtimes do), which the job asks by the open itself. The user may not give the
+// new file back to its owner (CAP_CHOWN), so it makes it its own.
 TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
 {
     constexpr uid_t OTHER_USER = 1000;
@@ -495,7 +511,12 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
     } CASES[] = {
         {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, 0, 0, "Skt1", NOBODY},
         {"without it", {}, 0, 2, REFUSED, OTHER_USER},
-        {"with CAP_DAC_OVERRIDE, without faccessat2", {CAP_DAC_OVERRIDE}, ENOSYS, 0, "Skt1", NOBODY},
+        {"with CAP_DAC_OVERRIDE, without faccessat2",
+         {CAP_DAC_OVERRIDE},
+         ENOSYS,
+         0,
+         "Skt1",
+         NOBODY},
         {"without it or faccessat2", {}, ENOSYS, 2, REFUSED, OTHER_USER},
         {"with CAP_DAC_OVERRIDE, faccessat2 refused", {CAP_DAC_OVERRIDE}, EPERM, 0, "Skt1", NOBODY},
         {"without it, faccessat2 refused", {}, EPERM, 2, REFUSED, OTHER_USER},
@@ -521,12 +542,8 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
             continue;
         }
 
-        EXPECT_EQ(outcome.status, test.status) << outcome.err;
-        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
-        EXPECT_TRUE(FileHolds("own/d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
-        struct stat status {};
-        ASSERT_EQ(stat((folder / "own/d.nand").c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, test.owner_after);
+        const struct stat status =
+            EndedAs(outcome, test.status, test.err, "own/d.nand", test.owner_after);
         EXPECT_EQ(status.st_mode & 07777, 0644u);
         EXPECT_THAT(FilesIn("own"), ElementsAre("d.nand"));
         fs::remove_all(folder / "own");
@@ -561,12 +578,8 @@ TEST_F(HostileFiles, RootOfAContainerNeverGivesADumpToItsNobody)
 
         const Outcome outcome = RunAs(JobOn("d.nand"), ROOT_OF_A_CONTAINER);
 
-        EXPECT_EQ(outcome.status, test.status) << outcome.err;
-        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
-        EXPECT_TRUE(FileHolds("d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
-        struct stat status {};
-        ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, test.owner_after);
+        const struct stat status =
+            EndedAs(outcome, test.status, test.err, "d.nand", test.owner_after);
         EXPECT_EQ(status.st_gid, test.group);
         fs::remove(folder / "d.nand");
     }
