@@ -172,14 +172,16 @@ bool MayReplace(const struct stat& folder, const struct stat& file, int descript
 // Whether the kernel lets the job open the held file to write it, as it would let a program that
 // writes the file: by the job's effective ids and capabilities (CAP_DAC_OVERRIDE), not by its real
 // ids, which access() asks by. faccessat2 asks so of the file itself. A kernel without it (before
-// 5.8, or behind a filter that answers ENOSYS) is asked by the open itself, of the very file held,
-// which is closed again at once; where /proc is missing too, by the name through the C library,
-// which can ask only by the real ids. False with errno where the kernel refuses.
+// 5.8, or behind a filter that answers ENOSYS, or EPERM as older container runtimes do for a call
+// that they do not know) is asked by the open itself, of the very file held, which is closed again
+// at once: where the kernel itself refuses with EPERM, the file may not be changed, and the open
+// says so too. Where /proc is missing too, the name is asked through the C library, which asks by
+// the ids alone, not the capabilities. False with errno where the kernel refuses.
 bool MayWrite(int folder, const std::string& name, int held)
 {
     const long asked = Retried(
         [&] { return syscall(SYS_faccessat2, held, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
-    if (asked == 0 || errno != ENOSYS)
+    if (asked == 0 || (errno != ENOSYS && errno != EPERM))
         return asked == 0;
     const Descriptor writer(Retried(
         [&] { return open(LinkOf(held).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));

@@ -448,8 +448,8 @@ void CopyBytes(int from, int to, const fs::path& shown)
 // lets the file go, whatever name it then bears, so that a rename of the hidden name back would
 // lose it then. Without hard links the file has no other name to keep. The copy keeps the old
 // file's permissions and owner as a saved file does, and is put on disk before it takes the name.
-// Answers why it could not, or nothing.
-std::string CopyBack(int folder, int old_file, const std::string& name, const fs::path& shown)
+// Throws JobError, naming the file shown, where it cannot, with the copy removed.
+void CopyBack(int folder, int old_file, const std::string& name, const fs::path& shown)
 {
     Descriptor copy;
     std::string made; // its name, once it is made
@@ -469,36 +469,51 @@ std::string CopyBack(int folder, int old_file, const std::string& name, const fs
         if (Retried([&] { return renameat(folder, made.c_str(), folder, name.c_str()); },
                     [&] { return Renamed(folder, made, name, id); }) != 0)
             CannotWrite(shown, std::strerror(errno));
-        return "";
-    } catch (const JobError& error) {
+    } catch (const JobError&) {
         // What cannot be removed is a leftover, which a later job removes.
         if (!made.empty() && IdAt(folder, made) == IdOf(copy.Number()))
             Retried([&] { return unlinkat(folder, made.c_str(), 0); });
-        const std::string said = error.what();
-        return said.substr(std::min(said.size(), ("cannot write " + shown.string() + ": ").size()));
+        throw;
     }
+}
+
+// Links the old file under a new name and renames that over its own; false where it cannot be
+// linked. Throws JobError, naming the file shown, where the rename fails, with the link removed.
+bool LinkedBack(int folder, int old_file, const std::string& name, const fs::path& shown)
+{
+    const auto fresh = LinkUnderNewName(folder, old_file);
+    if (!fresh)
+        return false;
+    if (Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
+                [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) != 0) {
+        const int error = errno;
+        // What cannot be removed is a leftover, which a later job removes.
+        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
+        CannotWrite(shown, std::strerror(error));
+    }
+    return true;
 }
 
 // Gives the old file, which the job holds open, its name back where a failed rename took it: links
 // it under a new name and renames that over its own, or where it cannot be linked, gives its bytes
-// back in a copy. Answers what the user must be told: nothing where the old file, or its copy,
-// bears its name.
+// back in a copy. The file system may have put the hiding of the old file on disk already, as the
+// sync of a copy does, so the name is given back only once the folder is on disk too. Answers what
+// the user must be told: nothing where the old file, or its copy, bears its name.
 std::string GiveBack(int folder, int old_file, const std::string& name, const fs::path& shown)
 {
     if (StillNamed(folder, old_file, name))
         return "";
-    const auto fresh = LinkUnderNewName(folder, old_file);
-    if (fresh && Retried([&] { return renameat(folder, fresh->c_str(), folder, name.c_str()); },
-                         [&] { return Renamed(folder, *fresh, name, IdOf(old_file)); }) == 0)
+    try {
+        if (!LinkedBack(folder, old_file, name, shown))
+            CopyBack(folder, old_file, name, shown);
+        PutFolderOnDisk(folder, old_file, shown);
         return "";
-    std::string reason = std::strerror(errno);
-    if (fresh)
-        Retried([&] { return unlinkat(folder, fresh->c_str(), 0); });
-    else if (const std::string copied = CopyBack(folder, old_file, name, shown); copied.empty())
-        return "";
-    else
-        reason = copied;
-    return "; the old file may be lost, as its name could not be given back to it: " + reason;
+    } catch (const JobError& error) {
+        const std::string said = error.what();
+        const size_t named = ("cannot write " + shown.string() + ": ").size();
+        return "; the old file may be lost, as its name could not be given back to it: " +
+               said.substr(std::min(said.size(), named));
+    }
 }
 
 } // namespace

@@ -160,6 +160,52 @@ protected:
 
     void Later(std::function<void()> undo) { m_undo.push_back(std::move(undo)); }
 
+    // Makes a file system of the type afresh in "volume.img" and mounts it through a loop device
+    // as "disk"; answers why it cannot be, or nothing.
+    const char* MountDisk(const std::string& type, const std::string& make)
+    {
+        if (!Installed(make.substr(0, make.find(' '))))
+            return "its mkfs is missing";
+        const std::string volume = (folder / "volume.img").string();
+        fs::create_directory(folder / "disk");
+        m_mount_disk = "mount -t " + type + " -o loop " + volume + ' ' + (folder / "disk").string();
+        if (Shell("truncate -s 320M " + volume + " && " + make + ' ' + volume) != 0 ||
+            !MountDiskAgain())
+            return "no loop device can be mounted here";
+        return nullptr;
+    }
+
+    // Leaves "disk" as a power cut would: shut down without writing out its log, then, once all
+    // that lies on it is undone, mounted again.
+    void CutPower()
+    {
+        // The shutdown of ext4 and xfs, and its flag that leaves the log as it is on disk.
+        constexpr unsigned long SHUTDOWN = _IOR('X', 125, uint32_t);
+        constexpr uint32_t WITHOUT_LOG_FLUSH = 2;
+
+        const int disk = open((folder / "disk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        uint32_t flags = WITHOUT_LOG_FLUSH;
+        ASSERT_EQ(ioctl(disk, SHUTDOWN, &flags), 0) << std::strerror(errno);
+        close(disk);
+        Undo();
+        ASSERT_TRUE(MountDiskAgain());
+    }
+
+    // Expects the job to have ended with the status, saying what the expression matches, and to
+    // have left the dump saved where it passed, else as it was, owned by the user given; answers
+    // the dump's status.
+    struct stat EndedAs(const Outcome& outcome, int status, const char* err,
+                        const std::string& dump, uid_t owner) const
+    {
+        EXPECT_EQ(outcome.status, status) << outcome.err;
+        EXPECT_THAT(outcome.err, ContainsRegex(err));
+        EXPECT_TRUE(FileHolds(dump, status == 0 ? IMAGE_BYTES : BlockOf('x')));
+        struct stat after {};
+        EXPECT_EQ(stat((folder / dump).c_str(), &after), 0) << std::strerror(errno);
+        EXPECT_EQ(after.st_uid, owner);
+        return after;
+    }
+
     void MountTmpfs(const std::string& name, size_t bytes)
     {
         fs::create_directory(folder / name);
@@ -223,7 +269,16 @@ protected:
     }
 
 private:
+    bool MountDiskAgain()
+    {
+        if (Shell(m_mount_disk) != 0)
+            return false;
+        Later([this] { Shell("umount " + (folder / "disk").string()); });
+        return true;
+    }
+
     std::vector<std::function<void()>> m_undo;
+    std::string m_mount_disk; // the command that mounts "disk"
 };
 
 // What would keep the save from replacing the dump is known before the first operation: the job
@@ -418,15 +473,16 @@ TEST_F(HostileFiles, RootReplacesAnotherUsersFileInAStickyFolderOnlyByItsCapabil
 // capabilities: a service's user that holds CAP_DAC_OVERRIDE, as a unit's ambient capabilities or
 // a program's file capabilities give it, may replace another user's dump in a folder of its own,
 // which the kernel lets it open to write; without it the job is refused before it runs. So it is
-// on a kernel without faccessat2 (before 5.8, or behind a filter), which the job asks by the open
-// itself. The user may not give the new file back to its owner (CAP_CHOWN), so it makes it its own.
+// on a kernel without faccessat2 (before 5.8, or behind a filter that answers ENOSYS, or EPERM as
+// older container runtimes do), which the job asks by the open itself. The user may not give the
+// new file back to its owner (CAP_CHOWN), so it makes it its own.
 TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
 {
     constexpr uid_t OTHER_USER = 1000;
     const char* const REFUSED = "socket.1.file: cannot write .*own/d.nand: Permission denied\n";
-    const auto service_user = [](std::vector<int> capabilities, bool without_faccessat2) {
-        return [capabilities, without_faccessat2] {
-            if (without_faccessat2 && !Answering(SYS_faccessat2, ENOSYS))
+    const auto service_user = [](std::vector<int> capabilities, int faccessat2_error) {
+        return [capabilities, faccessat2_error] {
+            if (faccessat2_error != 0 && !Answering(SYS_faccessat2, faccessat2_error))
                 return false;
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
             std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> sets{};
@@ -448,15 +504,22 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
     const struct {
         const char* name;
         std::vector<int> capabilities;
-        bool without_faccessat2;
+        int faccessat2_error; // what a filter answers for faccessat2, or 0 where there is none
         int status;
         const char* err;
         uid_t owner_after;
     } CASES[] = {
-        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, false, 0, "Skt1", NOBODY},
-        {"without it", {}, false, 2, REFUSED, OTHER_USER},
-        {"with CAP_DAC_OVERRIDE, without faccessat2", {CAP_DAC_OVERRIDE}, true, 0, "Skt1", NOBODY},
-        {"without it or faccessat2", {}, true, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, 0, 0, "Skt1", NOBODY},
+        {"without it", {}, 0, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE, without faccessat2",
+         {CAP_DAC_OVERRIDE},
+         ENOSYS,
+         0,
+         "Skt1",
+         NOBODY},
+        {"without it or faccessat2", {}, ENOSYS, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE, faccessat2 refused", {CAP_DAC_OVERRIDE}, EPERM, 0, "Skt1", NOBODY},
+        {"without it, faccessat2 refused", {}, EPERM, 2, REFUSED, OTHER_USER},
     };
     fs::permissions(folder, fs::perms(0755));
     for (const char* name : {"out.txt", "err.txt"}) {
@@ -472,19 +535,15 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
         fs::permissions(folder / "own/d.nand", fs::perms(0644));
 
         const Outcome outcome =
-            RunAs(JobOn("own/d.nand"), service_user(test.capabilities, test.without_faccessat2));
+            RunAs(JobOn("own/d.nand"), service_user(test.capabilities, test.faccessat2_error));
         if (outcome.status == 99) {
             std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
             fs::remove_all(folder / "own");
             continue;
         }
 
-        EXPECT_EQ(outcome.status, test.status) << outcome.err;
-        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
-        EXPECT_TRUE(FileHolds("own/d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
-        struct stat status {};
-        ASSERT_EQ(stat((folder / "own/d.nand").c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, test.owner_after);
+        const struct stat status =
+            EndedAs(outcome, test.status, test.err, "own/d.nand", test.owner_after);
         EXPECT_EQ(status.st_mode & 07777, 0644u);
         EXPECT_THAT(FilesIn("own"), ElementsAre("d.nand"));
         fs::remove_all(folder / "own");
@@ -519,12 +578,8 @@ TEST_F(HostileFiles, RootOfAContainerNeverGivesADumpToItsNobody)
 
         const Outcome outcome = RunAs(JobOn("d.nand"), ROOT_OF_A_CONTAINER);
 
-        EXPECT_EQ(outcome.status, test.status) << outcome.err;
-        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
-        EXPECT_TRUE(FileHolds("d.nand", test.status == 0 ? IMAGE_BYTES : BlockOf('x')));
-        struct stat status {};
-        ASSERT_EQ(stat((folder / "d.nand").c_str(), &status), 0);
-        EXPECT_EQ(status.st_uid, test.owner_after);
+        const struct stat status =
+            EndedAs(outcome, test.status, test.err, "d.nand", test.owner_after);
         EXPECT_EQ(status.st_gid, test.group);
         fs::remove(folder / "d.nand");
     }
@@ -977,32 +1032,16 @@ TEST_F(HostileFiles, AnImageRewrittenBehindAFuseViewNeverPasses)
 // writing out its log, keeps each dump that the job saved, and not the one before.
 TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
 {
-    // The shutdown of ext4 and xfs, and its flag that leaves the log as it is on disk.
-    constexpr unsigned long SHUTDOWN = _IOR('X', 125, uint32_t);
-    constexpr uint32_t WITHOUT_LOG_FLUSH = 2;
-
     const struct {
         const char* type;
         const char* make;
     } CASES[] = {{"ext4", "mkfs.ext4 -q -F"}, {"xfs", "mkfs.xfs -q -f"}};
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.type);
-        const std::string make = test.make;
-        if (!Installed(make.substr(0, make.find(' ')))) {
-            std::cout << "skipped: " << test.type << ": " << make << " is missing\n";
+        if (const char* missing = MountDisk(test.type, test.make)) {
+            std::cout << "skipped: " << test.type << ": " << missing << "\n";
             continue;
         }
-        const std::string volume = (folder / "volume.img").string();
-        const std::string at = (folder / "disk").string();
-        fs::create_directory(at);
-        const std::string mount_it =
-            "mount -t " + std::string(test.type) + " -o loop " + volume + ' ' + at;
-        if (Shell("truncate -s 320M " + volume + " && " + make + ' ' + volume) != 0 ||
-            Shell(mount_it) != 0) {
-            std::cout << "skipped: " << test.type << ": no loop device can be mounted here\n";
-            continue;
-        }
-        Later([at] { Shell("umount " + at); });
         const std::string dumps = "[socket.2]\nfile = 'disk/e.nand'\n";
         WriteFile("before.bin", BlockOf('b') + BlockOf('b'));
         ASSERT_THAT(Run(JobOn("disk/d.nand", "before.bin") + dumps),
@@ -1011,18 +1050,45 @@ TEST_F(HostileFiles, AJobThatPassedKeepsItsResultsThroughAPowerCut)
 
         ASSERT_THAT(Run(JobOn("disk/d.nand") + dumps),
                     FieldsAre(0, "socket 1: pass\nsocket 2: pass\n", _));
-        const int disk = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        uint32_t flags = WITHOUT_LOG_FLUSH;
-        ASSERT_EQ(ioctl(disk, SHUTDOWN, &flags), 0) << std::strerror(errno);
-        close(disk);
-        Undo();
-        ASSERT_EQ(Shell(mount_it), 0);
-        Later([at] { Shell("umount " + at); });
+        ASSERT_NO_FATAL_FAILURE(CutPower());
 
         EXPECT_TRUE(FileHolds("disk/d.nand", IMAGE_BYTES));
         EXPECT_TRUE(FileHolds("disk/e.nand", IMAGE_BYTES));
         Undo();
-        fs::remove(volume);
+        fs::remove(folder / "volume.img");
+    }
+}
+
+// A save that fails keeps the old file under its name through a power cut right after the job:
+// where a FUSE daemon hid the file and the job gave its name back, by a link or in a copy, the name
+// is on disk again before the job ends, though the sync of a copy put the hiding on disk.
+TEST_F(HostileFiles, AFailedSaveKeepsTheOldFileThroughAPowerCut)
+{
+    const fs::path view_program = fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view";
+    if (Shell("/usr/bin/python3 -c 'import fusepy'") != 0)
+        GTEST_SKIP() << "python3-fusepy is missing";
+    for (const char* how : {"rename", "rename-without-link"}) {
+        SCOPED_TRACE(how);
+        if (const char* missing = MountDisk("ext4", "mkfs.ext4 -q -F"))
+            GTEST_SKIP() << missing;
+        fs::create_directory(folder / "disk/real");
+        fs::create_directory(folder / "view");
+        WriteFile("disk/real/d.nand", BlockOf('x'));
+        sync();
+        ASSERT_EQ(Shell(view_program.string() + ' ' + how + ' ' + (folder / "disk/real").string() +
+                        ' ' + (folder / "view").string()),
+                  0);
+        Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
+
+        ASSERT_THAT(Run(JobOn("view/d.nand")),
+                    FieldsAre(2, "socket 1: pass\n",
+                              ContainsRegex("cannot write .*view/d.nand: Input/output error\n")));
+        ASSERT_NO_FATAL_FAILURE(CutPower());
+
+        EXPECT_TRUE(FileHolds("disk/real/d.nand", BlockOf('x')));
+        Undo();
+        fs::remove_all(folder / "view");
+        fs::remove(folder / "volume.img");
     }
 }
 
