@@ -609,7 +609,7 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 {
     m_read = true;
     const std::span<const uint8_t> given = out;
-    const size_t in_file = offset < m_size ? std::min<uint64_t>(out.size(), m_size - offset) : 0;
+    const size_t in_file = InFile(offset, out.size());
     const ssize_t got = ReadAt(m_file.Number(), offset, out.first(in_file));
     if (got < 0)
         CannotRead(m_path, std::strerror(errno));
@@ -641,7 +641,11 @@ void FileImage::CheckUnchanged() const
 }
 
 // Where the file cannot be opened again, without /proc or since a right to it was taken away, the
-// job's own descriptor reads it, its cached pages dropped all the same.
+// job's own descriptor reads it, its cached pages dropped all the same. Its size is asked of the
+// file system itself, not of what the kernel keeps: a FUSE view reads a file only as far as the
+// size that it last heard of, so a file grown since would read as the blank that the parts were
+// given past its end. A stretch that ends before the size that the job read it by is a change too,
+// though the blank that it reads as is what the parts were given.
 bool FileImage::GivenAgain() const
 {
     const Descriptor fresh = OpenAfresh(m_file.Number());
@@ -649,14 +653,28 @@ bool FileImage::GivenAgain() const
         CannotTellWhetherChanged(m_path, errno);
     const int file = fresh.IsOpen() ? fresh.Number() : m_file.Number();
     DropCachedPages(file);
+    struct statx status {};
+    if (statx(file, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status) != 0)
+        CannotTellWhetherChanged(m_path, errno);
+    if (status.stx_size != m_size)
+        return false;
     int error = 0;
+    bool shorter = false;
     const bool same = m_given->GivenAgain([&](uint64_t offset, std::span<uint8_t> out) {
-        if (error == 0 && ReadAt(file, offset, out) < 0)
+        const ssize_t got = error == 0 ? ReadAt(file, offset, out) : 0;
+        if (got < 0)
             error = errno;
+        shorter |= got >= 0 && static_cast<uint64_t>(got) < InFile(offset, out.size());
     });
     if (error != 0)
         CannotTellWhetherChanged(m_path, error);
-    return same;
+    return same && !shorter;
+}
+
+// How many bytes of a stretch lie within the file, as the job found its size.
+uint64_t FileImage::InFile(uint64_t offset, uint64_t length) const
+{
+    return offset < m_size ? std::min(length, m_size - offset) : 0;
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,

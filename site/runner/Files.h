@@ -158,6 +158,7 @@ private:
     // Whether a read of the file afresh gives each stretch that the job read as each read of it
     // gave it. Throws JobError where it cannot tell.
     bool GivenAgain() const;
+    uint64_t InFile(uint64_t offset, uint64_t length) const;
 
     std::filesystem::path m_path;
     Descriptor m_file;
