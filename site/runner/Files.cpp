@@ -292,8 +292,9 @@ bool HeldByAJob(int descriptor)
     return false;
 }
 
-// Opens for reading the regular file that a descriptor of O_PATH found, through that descriptor,
-// so that what was looked at is what is opened. Only /proc can open it so: without it, nothing is
+// Opens for reading the regular file that a descriptor found (one of O_PATH, or one already open,
+// which a FUSE daemon or a network client is then asked for afresh), through that descriptor, so
+// that what was looked at is what is opened. Only /proc can open it so: without it, nothing is
 // opened, and errno is ENOENT.
 Descriptor Reopen(int found)
 {
@@ -424,13 +425,6 @@ ssize_t ReadAt(int file, uint64_t offset, std::span<uint8_t> out)
     }
     std::fill(out.begin() + static_cast<ptrdiff_t>(got), out.end(), BLANK_BYTE);
     return static_cast<ssize_t>(got);
-}
-
-// The file of a descriptor, opened again for reading, so that a FUSE daemon or a network client
-// is asked for it afresh rather than through what an open file keeps. Only /proc can open it so.
-Descriptor OpenAfresh(int file)
-{
-    return Descriptor(Retried([&] { return open(LinkOf(file).c_str(), READ_FLAGS); }));
 }
 
 // So that what is read next comes from the file system, not from the pages that the kernel kept of
@@ -648,7 +642,7 @@ void FileImage::CheckUnchanged() const
 // though the blank that it reads as is what the parts were given.
 bool FileImage::GivenAgain() const
 {
-    const Descriptor fresh = OpenAfresh(m_file.Number());
+    const Descriptor fresh = Reopen(m_file.Number());
     if (!fresh.IsOpen() && IsShortage(errno))
         CannotTellWhetherChanged(m_path, errno);
     const int file = fresh.IsOpen() ? fresh.Number() : m_file.Number();
@@ -671,7 +665,6 @@ bool FileImage::GivenAgain() const
     return same && !shorter;
 }
 
-// How many bytes of a stretch lie within the file, as the job found its size.
 uint64_t FileImage::InFile(uint64_t offset, uint64_t length) const
 {
     return offset < m_size ? std::min(length, m_size - offset) : 0;
