@@ -339,7 +339,8 @@ Descriptor OpenRegular(const fs::path& path)
 //   its file system keeps an exclusive lock only for a writer), which the kernel would take for
 //   another's; another job holds it, maybe through such a writer, which is all that the refusal
 //   may have found; only the file's owner, or a process with CAP_LEASE, is told; the file system
-//   gives no lease; or its volume shows the kernel only some of the writers (FUSE, a network);
+//   gives no lease; its volume shows the kernel only some of the writers (FUSE, a network); or
+//   the descriptor's access mode could not be read, which leaves nothing to ask the lease of;
 // - neither, where the kernel vouches that nobody writes it.
 // Of a file that the job holds itself, no other job can hold it, and a flock through the job's own
 // hold, which would ask, would change that hold: so it is not asked.
@@ -397,7 +398,7 @@ std::optional<FileStamp> StampOf(int descriptor)
 // What the name of a file names now, resolved as when the file was opened, through a link and a
 // file bound over it, as a container's volume is; only the identity of what it names is asked,
 // which the kernel keeps, so that a file system mounted on the name since is asked nothing. Empty,
-// with errno, where nothing can be opened by the name.
+// with errno, where nothing can be opened by the name or what it opens cannot be told.
 std::optional<FileId> NamedNow(const fs::path& path)
 {
     const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
