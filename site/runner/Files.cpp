@@ -352,7 +352,8 @@ Descriptor OpenRegular(const fs::path& path)
 //   its file system keeps an exclusive lock only for a writer), which the kernel would take for
 //   another's; another job holds it, maybe through such a writer, which is all that the refusal
 //   may have found; only the file's owner, or a process with CAP_LEASE, is told; the file system
-//   gives no lease; or its volume shows the kernel only some of the writers (FUSE, a network);
+//   gives no lease; its volume shows the kernel only some of the writers (FUSE, a network); or
+//   the descriptor's access mode could not be read, which leaves nothing to ask the lease of;
 // - neither, where the kernel vouches that nobody writes it.
 // Of a file that the job holds itself, no other job can hold it, and a flock through the job's own
 // hold, which would ask, would change that hold: so it is not asked.
@@ -411,15 +412,15 @@ std::optional<FileStamp> StampOf(int descriptor)
 // What the name of a file names now, resolved as when the file was opened, through a link and a
 // file bound over it, as a container's volume is; only the identity of what it names is asked,
 // which the kernel keeps, so that a file system mounted on the name since is asked nothing. Empty,
-// with errno, where nothing can be opened by the name.
+// with errno, where nothing can be opened by the name or what it opens cannot be told.
 std::optional<FileId> NamedNow(const fs::path& path)
 {
     const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx named {};
-    if (!found.IsOpen() ||
-        Retried([&] {
-            return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named);
-        }) != 0)
+    if (!found.IsOpen() || Retried([&] {
+                               return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+                                            STATX_INO, &named);
+                           }) != 0)
         return std::nullopt;
     return StampFrom(named).id;
 }
@@ -441,13 +442,6 @@ ssize_t ReadAt(int file, uint64_t offset, std::span<uint8_t> out)
     }
     std::fill(out.begin() + static_cast<ptrdiff_t>(got), out.end(), BLANK_BYTE);
     return static_cast<ssize_t>(got);
-}
-
-// The file of a descriptor, opened again for reading, so that a FUSE daemon or a network client
-// is asked for it afresh rather than through what an open file keeps. Only /proc can open it so.
-Descriptor OpenAfresh(int file)
-{
-    return Descriptor(Retried([&] { return open(LinkOf(file).c_str(), READ_FLAGS); }));
 }
 
 // So that what is read next comes from the file system, not from the pages that the kernel kept of
@@ -673,7 +667,7 @@ void FileImage::Read(uint64_t offset, std::span<uint8_t> out) const
 {
     m_read = true;
     const std::span<const uint8_t> given = out;
-    const size_t in_file = offset < m_size ? std::min<uint64_t>(out.size(), m_size - offset) : 0;
+    const size_t in_file = InFile(offset, out.size());
     const ssize_t got = ReadAt(m_file.Number(), offset, out.first(in_file));
     if (got < 0)
         CannotRead(m_path, std::strerror(errno));
@@ -704,23 +698,43 @@ void FileImage::CheckUnchanged() const
         CannotRead(m_path, "it changed while the job ran");
 }
 
-// Where the file cannot be opened again, without /proc or since a right to it was taken away, the
-// job's own descriptor reads it, its cached pages dropped all the same.
+// The file is opened again through what the job holds, or where /proc is missing by its name,
+// checked to be the same file; where it cannot be, since a right to it was taken away or another
+// file took its name, the job's own descriptor reads it, its cached pages dropped all the same. Its
+// size is asked of the file system itself, not of what the kernel keeps: a FUSE view reads a file
+// only as far as the size that it last heard of, so a file grown since would read as the blank
+// that the parts were given past its end. A stretch that ends before the size that the job read it
+// by is a change too, though the blank that it reads as is what the parts were given.
 bool FileImage::GivenAgain() const
 {
-    const Descriptor fresh = OpenAfresh(m_file.Number());
+    const Descriptor fresh = OpenLookedAt(m_file.Number(), m_path, READ_FLAGS);
     if (!fresh.IsOpen() && IsShortage(errno))
         CannotTellWhetherChanged(m_path, errno);
     const int file = fresh.IsOpen() ? fresh.Number() : m_file.Number();
     DropCachedPages(file);
+    struct statx status {};
+    if (Retried([&] {
+            return statx(file, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &status);
+        }) != 0)
+        CannotTellWhetherChanged(m_path, errno);
+    if (status.stx_size != m_size)
+        return false;
     int error = 0;
+    bool shorter = false;
     const bool same = m_given->GivenAgain([&](uint64_t offset, std::span<uint8_t> out) {
-        if (error == 0 && ReadAt(file, offset, out) < 0)
+        const ssize_t got = error == 0 ? ReadAt(file, offset, out) : 0;
+        if (got < 0)
             error = errno;
+        shorter |= got >= 0 && static_cast<uint64_t>(got) < InFile(offset, out.size());
     });
     if (error != 0)
         CannotTellWhetherChanged(m_path, error);
-    return same;
+    return same && !shorter;
+}
+
+uint64_t FileImage::InFile(uint64_t offset, uint64_t length) const
+{
+    return offset < m_size ? std::min(length, m_size - offset) : 0;
 }
 
 // The file is opened, or made empty, and then held; it is held only while its name still names it,

@@ -166,9 +166,12 @@ public:
     void CheckUnchanged() const;
 
 private:
-    // Whether a read of the file afresh gives each stretch that the job read as each read of it
-    // gave it. Throws JobError where it cannot tell.
+    // Whether the file, opened afresh, has the size that the job found, asked of its file system,
+    // and gives each stretch that the job read as each read of it gave it. Throws JobError where
+    // it cannot tell.
     bool GivenAgain() const;
+    // How many bytes of a stretch lie within the file, as the job found its size.
+    uint64_t InFile(uint64_t offset, uint64_t length) const;
 
     std::filesystem::path m_path;
     Descriptor m_file;

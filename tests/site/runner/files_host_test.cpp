@@ -980,48 +980,69 @@ TEST_F(HostileFiles, WhatTheJobReadsIsLookedAtFirstAndAWriterThatItCannotSeeIsNo
     }
 }
 
-// An image behind a FUSE view that is rewritten in place while the job runs, after it was
-// programmed: the view answers its old times, and the kernel keeps its old pages, so that the
-// verify passes against what was programmed. The bytes read afresh decide: the job never passes,
-// and the dump holds what was programmed.
-TEST_F(HostileFiles, AnImageRewrittenBehindAFuseViewNeverPasses)
+// An image behind a FUSE view that changes while the job runs: rewritten in place after it was
+// programmed, where the view answers its old times and the kernel keeps its old pages, so that
+// the verify passes against what was programmed; or, after its last read, cut short where it was
+// blank, or grown where the parts were given blank (the second window of 16 blocks lies past its
+// end), where the kernel reads it only as far as the
+// size that it last heard of. The bytes read afresh, and the size asked of the daemon, decide: the
+// job never passes, and the dump holds what was programmed.
+TEST_F(HostileFiles, AnImageChangedBehindAFuseViewNeverPasses)
 {
     const std::string view_program =
         (fs::path(SOURCE_ROOT) / "tests/site/runner/failing-view").string();
+    const std::string keeps = view_program + " keep-attributes";
+    const std::string blank = BlockOf('\xFF');
     const struct {
         const char* name;
         std::string mount; // the command, less the folder and the view
-        const char* needs;
+        std::string image;
+        const char* cue;
+        std::string written; // from the image's start, in place
+        uint64_t size;       // of the image after the change
+        std::string saved;   // what was programmed, to its last block that is not erased
     } CASES[] = {
-        {"bindfs, read-only", "bindfs -o ro", "bindfs --version"},
-        {"a daemon that keeps attributes", view_program + " keep-attributes",
-         "/usr/bin/python3 -c 'import fusepy'"},
+        {"rewritten, bindfs -o ro", "bindfs -o ro", IMAGE_BYTES, "verify", BlockOf('c') + BlockOf('d'),
+         2 * BLOCK, IMAGE_BYTES},
+        {"rewritten, a daemon that keeps attributes", keeps, IMAGE_BYTES, "verify",
+         BlockOf('c') + BlockOf('d'), 2 * BLOCK, IMAGE_BYTES},
+        {"cut short, bindfs -o ro", "bindfs -o ro", BlockOf('a') + blank, "verify: block 16", "",
+         BLOCK, BlockOf('a')},
+        {"cut short, a daemon that keeps attributes", keeps, BlockOf('a') + blank,
+         "verify: block 16", "", BLOCK, BlockOf('a')},
+        {"grown, bindfs -o ro", "bindfs -o ro", IMAGE_BYTES, "verify: block 16",
+         IMAGE_BYTES + BlockOf('c'), 3 * BLOCK, IMAGE_BYTES},
     };
     for (const auto& test : CASES) {
         SCOPED_TRACE(test.name);
-        if (Shell(test.needs) != 0) {
+        const bool bindfs = test.mount.starts_with("bindfs");
+        if (Shell(bindfs ? "bindfs --version" : "/usr/bin/python3 -c 'import fusepy'") != 0) {
             std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
             continue;
         }
         fs::create_directories(folder / "real");
         fs::create_directories(folder / "view");
-        WriteFile("real/image.bin", IMAGE_BYTES);
+        WriteFile("real/image.bin", test.image);
         ASSERT_EQ(
             Shell(test.mount + ' ' + (folder / "real").string() + ' ' + (folder / "view").string()),
             0);
         Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
 
         const Outcome outcome = RunOnCue(
-            {"--strict", JobPath(JobOn("d.nand", "view/image.bin"))}, "\r\x1B[Kverify", [&] {
+            {"--strict", JobPath("image = 'view/image.bin'\nblocks = [[0, 31]]\n" + SKIP +
+                                 "[socket.1]\nfile = 'd.nand'\n")},
+            std::string("\r\x1B[K") + test.cue, [&] {
                 std::fstream file(folder / "real/image.bin",
                                   std::ios::binary | std::ios::in | std::ios::out);
-                file << BlockOf('c') << BlockOf('d');
+                file << test.written;
+                file.close();
+                fs::resize_file(folder / "real/image.bin", test.size);
             });
 
         EXPECT_THAT(outcome, FieldsAre(2, "socket 1: pass\n",
                                        ContainsRegex("nandsite: cannot read .*view/image.bin: it "
                                                      "changed while the job ran\n")));
-        EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        EXPECT_TRUE(FileHolds("d.nand", test.saved));
         Undo();
         for (const char* name : {"d.nand", "real", "view"})
             fs::remove_all(folder / name);
