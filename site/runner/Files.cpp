@@ -414,10 +414,10 @@ std::optional<FileId> NamedNow(const fs::path& path)
 {
     const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx named {};
-    if (!found.IsOpen() ||
-        Retried([&] {
-            return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &named);
-        }) != 0)
+    if (!found.IsOpen() || Retried([&] {
+                               return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+                                            STATX_INO, &named);
+                           }) != 0)
         return std::nullopt;
     return StampFrom(named).id;
 }
@@ -516,10 +516,25 @@ Descriptor IfLookedAt(Descriptor file, int found)
 }
 
 // Through /proc/self/fd, which opens that very file whatever its name leads to now; -1 with ENOENT
-// where /proc is missing.
+// where /proc is missing, or where the file system answers so (as a FUSE daemon does for a file
+// removed behind its view).
 Descriptor ThroughLook(int found, int flags)
 {
     return Descriptor(Retried([&] { return open(LinkOf(found).c_str(), flags); }));
+}
+
+// Whether an open through /proc/self/fd failed for want of /proc (not mounted, or another pid
+// namespace's), as the descriptor's own entry there is missing; not where the file system refused
+// the open, whose errno stays. Looking at the entry asks the file system nothing.
+bool ForWantOfProc(const Descriptor& file, int found)
+{
+    if (file.IsOpen() || errno != ENOENT)
+        return false;
+    struct stat entry {};
+    const bool missing =
+        Retried([&] { return lstat(LinkOf(found).c_str(), &entry); }) != 0 && errno == ENOENT;
+    errno = ENOENT;
+    return missing;
 }
 
 } // namespace
@@ -527,7 +542,7 @@ Descriptor ThroughLook(int found, int flags)
 Descriptor OpenLookedAt(int found, int folder, const std::string& name, int flags)
 {
     Descriptor file = ThroughLook(found, flags);
-    if (file.IsOpen() || errno != ENOENT)
+    if (!ForWantOfProc(file, found))
         return file;
     return IfLookedAt(Descriptor(OpenWithinMount(folder, name, flags | O_NOFOLLOW)), found);
 }
@@ -535,7 +550,7 @@ Descriptor OpenLookedAt(int found, int folder, const std::string& name, int flag
 Descriptor OpenLookedAt(int found, const fs::path& path, int flags)
 {
     Descriptor file = ThroughLook(found, flags);
-    if (file.IsOpen() || errno != ENOENT)
+    if (!ForWantOfProc(file, found))
         return file;
     return IfLookedAt(Descriptor(Retried([&] { return open(path.c_str(), flags); })), found);
 }

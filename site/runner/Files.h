@@ -61,8 +61,9 @@ int OpenWithinMount(int folder, const std::string& name, int flags);
 
 // Opens, with the flags, the regular file that a descriptor of O_PATH found, through that
 // descriptor (/proc/self/fd), so that what was looked at is what is opened, whatever the name leads
-// to now. Where /proc is missing, the name that was looked at is opened again, never waiting on a
-// FIFO nor taking a terminal (the flags must hold O_NONBLOCK and O_NOCTTY): a name of the folder as
+// to now. Where /proc is missing, and only there (an ENOENT that the file system answers is
+// answered as it is), the name that was looked at is opened again, never waiting on a FIFO nor
+// taking a terminal (the flags must hold O_NONBLOCK and O_NOCTTY): a name of the folder as
 // OpenWithinMount opens it, without following a link, or a path as the kernel resolves it, as the
 // look did; what it opened is kept only where it is the file that was looked at, else nothing is,
 // with ENOENT. So without /proc, a file put under the name at that instant is opened, and closed

@@ -19,10 +19,11 @@
 
 namespace interposed {
 
-enum class Call { FSTAT, STATX, FCNTL, FLOCK, READDIR };
+enum class Call { FSTAT, STATX, FCNTL, FLOCK, READDIR, OPEN };
 
 // Answers an errno, which the call then answers with -1 (or no entry) without being made, or 0 to
-// let it be made. The hook's own calls are not shown to it.
+// let it be made. The hook's own calls are not shown to it. An open is shown only where it opens
+// a descriptor's entry in /proc/self/fd, with that descriptor.
 using Hook = std::function<int(Call, int descriptor)>;
 
 namespace {
@@ -70,6 +71,19 @@ int Fcntl(const char* name, int descriptor, int command, va_list arguments)
     void* argument = va_arg(arguments, void*);
     const auto real = name[5] == '6' && real_fcntl64 != nullptr ? real_fcntl64 : real_fcntl;
     return Made(Call::FCNTL, descriptor, real, descriptor, command, argument);
+}
+
+// The open of a path, shown to the hook where the path is a descriptor's entry in /proc/self/fd.
+int Open(const char* name, const char* path, int flags, va_list arguments)
+{
+    static const auto real_open = Real<int(const char*, int, mode_t)>("open");
+    static const auto real_open64 = Real<int(const char*, int, mode_t)>("open64");
+    const auto mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    const auto real = name[4] == '6' && real_open64 != nullptr ? real_open64 : real_open;
+    const std::string_view entries = "/proc/self/fd/";
+    if (std::string_view(path).substr(0, entries.size()) != entries)
+        return real(path, flags, mode);
+    return Made(Call::OPEN, std::atoi(path + entries.size()), real, path, flags, mode);
 }
 
 // Sets the hook for as long as it lives, in every thread.
@@ -123,6 +137,24 @@ int fcntl64(int descriptor, int command, ...)
     va_list arguments;
     va_start(arguments, command);
     const int answer = interposed::Fcntl("fcntl64", descriptor, command, arguments);
+    va_end(arguments);
+    return answer;
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int answer = interposed::Open("open", path, flags, arguments);
+    va_end(arguments);
+    return answer;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int answer = interposed::Open("open64", path, flags, arguments);
     va_end(arguments);
     return answer;
 }
@@ -193,8 +225,8 @@ TEST_F(InterposedCalls, EachCallThatASignalCutsShortIsMadeAgain)
             WriteFile("back.bin", "");
             WriteFile(LEFTOVER, BlockOf('y'));
             *calls = 0;
-            const auto cut_short = [&](interposed::Call, int) {
-                return ++*calls == cut ? EINTR : 0;
+            const auto cut_short = [&](interposed::Call call, int) {
+                return call != interposed::Call::OPEN && ++*calls == cut ? EINTR : 0;
             };
             Outcome outcome;
             if (!without_proc) {
@@ -269,6 +301,60 @@ TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
                                                          "not a regular file\n")));
     }
     EXPECT_GT(looks, 1) << "the job looked at the dump no more than once";
+}
+
+// A file that the file system says is gone when the job opens it through what it looked at, as
+// a FUSE daemon says of a file removed behind its view, while a FIFO takes its name: with /proc
+// there, the name is not opened again, so the FIFO's writer stays waiting, for every file of a job.
+// The job refuses the job file, the image and read_to by that answer or as not a regular file,
+// and leaves the leftover, which stands in no job's way.
+TEST_F(InterposedCalls, AFileThatTheFileSystemSaysIsGoneIsNotOpenedByItsName)
+{
+    const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
+    const struct {
+        std::string file;
+        int status;
+        const char* err;
+    } CASES[] = {
+        {"job.toml", 2, "nandsite: cannot read .*job.toml: No such file or directory\n"},
+        {"image.bin", 2, "image: cannot read .*image.bin: No such file or directory\n"},
+        {"d.nand", 2, "socket.1.file: cannot write .*d.nand: not a regular file\n"},
+        {"back.bin", 2, "read_to: cannot write .*back.bin: not a regular file\n"},
+        {LEFTOVER, 0, ".*"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.file);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry);
+        WriteFile("image.bin", IMAGE_BYTES);
+        WriteFile("d.nand", BlockOf('x'));
+        WriteFile("back.bin", "");
+        WriteFile(LEFTOVER, BlockOf('y'));
+        const std::string job =
+            JobPath("operations = ['read']\nread_to = 'back.bin'\n" + JobOn("d.nand"));
+        WaitingWriter writer(folder / "fifo-kept");
+        fs::create_hard_link(folder / "fifo-kept", folder / "fifo");
+        bool swapped = false;
+        Outcome outcome;
+        {
+            const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
+                std::error_code unnamed;
+                if (call != interposed::Call::OPEN || swapped ||
+                    fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unnamed) !=
+                        folder / test.file)
+                    return 0;
+                swapped = true;
+                fs::rename(folder / "fifo", folder / test.file);
+                return ENOENT;
+            });
+            outcome = RunWith({"--strict", job});
+        }
+
+        EXPECT_TRUE(swapped) << "the job opened no such file through what it looked at";
+        EXPECT_FALSE(writer.Released()) << "the writer was released";
+        EXPECT_EQ(outcome.status, test.status);
+        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
+    }
 }
 
 } // namespace
