@@ -271,17 +271,19 @@ bool IsMountPoint(int descriptor)
 // Opens a regular file of the folder to hold it, through the descriptor that looked at it, and
 // answers it; answers what was looked at, unopened (O_PATH), where that is no regular file, since
 // opening a FIFO releases its writer and opening a device may act on it; closed, with errno, where
-// nothing could be opened. The hold is taken through a descriptor open for reading, so that the
-// job is no writer of the file to the kernel, which would then refuse the lease by which another
-// job, or this one, asks whether a program writes it. Only where its permissions refuse the job
-// the file to read (EACCES, EPERM) is it opened to write, so that a file that the job may replace
-// but not read is held too.
+// nothing could be opened, or where the kernel could not tell what was looked at (for want of
+// memory), which says nothing of its type. The hold is taken through a descriptor open for reading,
+// so that the job is no writer of the file to the kernel, which would then refuse the lease by
+// which another job, or this one, asks whether a program writes it. Only where its permissions
+// refuse the job the file to read (EACCES, EPERM) is it opened to write, so that a file that the
+// job may replace but not read is held too.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
     Descriptor found(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!found.IsOpen() || Retried([&] { return fstat(found.Number(), &status); }) != 0 ||
-        !S_ISREG(status.st_mode))
+    if (found.IsOpen() && Retried([&] { return fstat(found.Number(), &status); }) != 0)
+        return Descriptor(FailWith(found, errno));
+    if (!found.IsOpen() || !S_ISREG(status.st_mode))
         return found;
     Descriptor file;
     for (const int access : {O_RDONLY, O_WRONLY}) {

@@ -357,4 +357,45 @@ TEST_F(InterposedCalls, AFileThatTheFileSystemSaysIsGoneIsNotOpenedByItsName)
     }
 }
 
+// A look at the dump that the kernel cannot answer for want of memory (ENOMEM), at each look in
+// turn: the job names the dump and the error, and leaves the dump as it was, or, where another way
+// answered, runs as any job does, with nothing to note; never is the failure taken for a file that
+// the job can hold only through a writer.
+TEST_F(InterposedCalls, ALookAtADumpThatTheKernelCannotAnswerIsNamed)
+{
+    const fs::path dump = folder / "d.nand";
+    const std::string job = JobPath(JobOn("d.nand"));
+    int looks = 0;
+    for (int failed_at = 1; failed_at <= looks + 1; ++failed_at) {
+        SCOPED_TRACE("look " + std::to_string(failed_at) + " failed");
+        WriteFile("d.nand", BlockOf('x'));
+        looks = 0;
+        Outcome outcome;
+        {
+            const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
+                std::error_code unnamed;
+                const bool looks_at_dump =
+                    call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
+                    fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unnamed) ==
+                        dump;
+                return looks_at_dump && ++looks == failed_at ? ENOMEM : 0;
+            });
+            outcome = RunWith({"--strict", job});
+        }
+        if (looks < failed_at)
+            break;
+
+        if (outcome.status == 0) {
+            EXPECT_THAT(outcome.err, Not(HasSubstr("note:")));
+            EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        } else {
+            EXPECT_THAT(outcome, FieldsAre(2, "",
+                                           ContainsRegex("socket.1.file: cannot .*d.nand.*: "
+                                                         "Cannot allocate memory\n")));
+            EXPECT_TRUE(FileHolds("d.nand", BlockOf('x')));
+        }
+    }
+    EXPECT_GT(looks, 1) << "the job looked at the dump no more than once";
+}
+
 } // namespace
