@@ -185,6 +185,20 @@ namespace {
 
 const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
 
+// Whether a descriptor is of the file of that path, as the kernel names it.
+bool Names(int descriptor, const fs::path& path)
+{
+    std::error_code unnamed;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unnamed) == path;
+}
+
+// Whether a call is a look at the file of that path: a descriptor of O_PATH, whose type is asked.
+bool IsALookAt(interposed::Call call, int descriptor, const fs::path& path)
+{
+    return call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
+           Names(descriptor, path);
+}
+
 class InterposedCalls : public RunnerTest {
 protected:
     InterposedCalls() { WriteFile("image.bin", IMAGE_BYTES); }
@@ -262,14 +276,6 @@ TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
 {
     const fs::path dump = folder / "d.nand";
     const std::string job = JobPath(JobOn("d.nand"));
-    // The looks at the dump: a descriptor of O_PATH, whose type is asked.
-    const auto looks_at_dump = [&](interposed::Call call, int descriptor) {
-        std::string named(PATH_MAX, '\0');
-        const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(),
-                                        named.data(), named.size());
-        return call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
-               length > 0 && named.substr(0, length) == dump.string();
-    };
     int looks = 0;
     for (int swapped_at = 1; swapped_at <= looks + 1; ++swapped_at) {
         SCOPED_TRACE("swapped at look " + std::to_string(swapped_at));
@@ -283,7 +289,7 @@ TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
         Outcome outcome;
         {
             const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
-                if (looks_at_dump(call, descriptor) && ++looks == swapped_at)
+                if (IsALookAt(call, descriptor, dump) && ++looks == swapped_at)
                     fs::rename(folder / "fifo", dump);
                 return 0;
             });
@@ -338,10 +344,8 @@ TEST_F(InterposedCalls, AFileThatTheFileSystemSaysIsGoneIsNotOpenedByItsName)
         Outcome outcome;
         {
             const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
-                std::error_code unnamed;
                 if (call != interposed::Call::OPEN || swapped ||
-                    fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unnamed) !=
-                        folder / test.file)
+                    !Names(descriptor, folder / test.file))
                     return 0;
                 swapped = true;
                 fs::rename(folder / "fifo", folder / test.file);
@@ -373,12 +377,7 @@ TEST_F(InterposedCalls, ALookAtADumpThatTheKernelCannotAnswerIsNamed)
         Outcome outcome;
         {
             const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
-                std::error_code unnamed;
-                const bool looks_at_dump =
-                    call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
-                    fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unnamed) ==
-                        dump;
-                return looks_at_dump && ++looks == failed_at ? ENOMEM : 0;
+                return IsALookAt(call, descriptor, dump) && ++looks == failed_at ? ENOMEM : 0;
             });
             outcome = RunWith({"--strict", job});
         }
