@@ -78,7 +78,9 @@ int Open(const char* name, const char* path, int flags, va_list arguments)
 {
     static const auto real_open = Real<int(const char*, int, mode_t)>("open");
     static const auto real_open64 = Real<int(const char*, int, mode_t)>("open64");
-    const auto mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(arguments, mode_t) : 0;
+    // As the C library reads it: only a call that may make a file passes a mode.
+    const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = makes ? va_arg(arguments, mode_t) : 0;
     const auto real = name[4] == '6' && real_open64 != nullptr ? real_open64 : real_open;
     const std::string_view entries = "/proc/self/fd/";
     if (std::string_view(path).substr(0, entries.size()) != entries)
