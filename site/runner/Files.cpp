@@ -539,22 +539,29 @@ bool ForWantOfProc(const Descriptor& file, int found)
     return missing;
 }
 
+// Through what looked at the file; for want of /proc alone, by the name again, as `by_name` opens
+// it, and only where that is the file looked at.
+template <typename OpenByName>
+Descriptor ThroughLookOrByName(int found, int flags, const OpenByName& by_name)
+{
+    Descriptor file = ThroughLook(found, flags);
+    if (!ForWantOfProc(file, found))
+        return file;
+    return IfLookedAt(Descriptor(by_name()), found);
+}
+
 } // namespace
 
 Descriptor OpenLookedAt(int found, int folder, const std::string& name, int flags)
 {
-    Descriptor file = ThroughLook(found, flags);
-    if (!ForWantOfProc(file, found))
-        return file;
-    return IfLookedAt(Descriptor(OpenWithinMount(folder, name, flags | O_NOFOLLOW)), found);
+    return ThroughLookOrByName(found, flags,
+                               [&] { return OpenWithinMount(folder, name, flags | O_NOFOLLOW); });
 }
 
 Descriptor OpenLookedAt(int found, const fs::path& path, int flags)
 {
-    Descriptor file = ThroughLook(found, flags);
-    if (!ForWantOfProc(file, found))
-        return file;
-    return IfLookedAt(Descriptor(Retried([&] { return open(path.c_str(), flags); })), found);
+    return ThroughLookOrByName(found, flags,
+                               [&] { return Retried([&] { return open(path.c_str(), flags); }); });
 }
 
 FileId IdOf(int descriptor)
