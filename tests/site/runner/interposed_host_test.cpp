@@ -241,8 +241,8 @@ TEST_F(InterposedCalls, EachCallThatASignalCutsShortIsMadeAgain)
             WriteFile("back.bin", "");
             WriteFile(LEFTOVER, BlockOf('y'));
             *calls = 0;
-            const auto cut_short = [&](interposed::Call call, int) {
-                return call != interposed::Call::OPEN && ++*calls == cut ? EINTR : 0;
+            const auto cut_short = [&](interposed::Call, int) {
+                return ++*calls == cut ? EINTR : 0;
             };
             Outcome outcome;
             if (!without_proc) {
