@@ -273,17 +273,19 @@ bool IsMountPoint(int descriptor)
 // Opens a regular file of the folder to hold it, through the descriptor that looked at it, and
 // answers it; answers what was looked at, unopened (O_PATH), where that is no regular file, since
 // opening a FIFO releases its writer and opening a device may act on it; closed, with errno, where
-// nothing could be opened. The hold is taken through a descriptor open for reading, so that the
-// job is no writer of the file to the kernel, which would then refuse the lease by which another
-// job, or this one, asks whether a program writes it. Only where its permissions refuse the job
-// the file to read (EACCES, EPERM) is it opened to write, so that a file that the job may replace
-// but not read is held too.
+// nothing could be opened, or where the kernel could not tell what was looked at (for want of
+// memory), which says nothing of its type. The hold is taken through a descriptor open for reading,
+// so that the job is no writer of the file to the kernel, which would then refuse the lease by
+// which another job, or this one, asks whether a program writes it. Only where its permissions
+// refuse the job the file to read (EACCES, EPERM) is it opened to write, so that a file that the
+// job may replace but not read is held too.
 Descriptor OpenToHold(int folder, const std::string& name)
 {
     Descriptor found(OpenWithinMount(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!found.IsOpen() || Retried([&] { return fstat(found.Number(), &status); }) != 0 ||
-        !S_ISREG(status.st_mode))
+    if (found.IsOpen() && Retried([&] { return fstat(found.Number(), &status); }) != 0)
+        return Descriptor(FailWith(found, errno));
+    if (!found.IsOpen() || !S_ISREG(status.st_mode))
         return found;
     Descriptor file;
     for (const int access : {O_RDONLY, O_WRONLY}) {
@@ -512,28 +514,50 @@ Descriptor IfLookedAt(Descriptor file, int found)
 }
 
 // Through /proc/self/fd, which opens that very file whatever its name leads to now; -1 with ENOENT
-// where /proc is missing.
+// where /proc is missing, or where the file system answers so (as a FUSE daemon does for a file
+// removed behind its view).
 Descriptor ThroughLook(int found, int flags)
 {
     return Descriptor(Retried([&] { return open(LinkOf(found).c_str(), flags); }));
+}
+
+// Whether an open through /proc/self/fd failed for want of /proc (not mounted, or another pid
+// namespace's), as the descriptor's own entry there is missing; not where the file system refused
+// the open, whose errno stays. Looking at the entry asks the file system nothing.
+bool ForWantOfProc(const Descriptor& file, int found)
+{
+    if (file.IsOpen() || errno != ENOENT)
+        return false;
+    struct stat entry {};
+    const bool missing =
+        Retried([&] { return lstat(LinkOf(found).c_str(), &entry); }) != 0 && errno == ENOENT;
+    errno = ENOENT;
+    return missing;
+}
+
+// Through what looked at the file; for want of /proc alone, by the name again, as `by_name` opens
+// it, and only where that is the file looked at.
+template <typename OpenByName>
+Descriptor ThroughLookOrByName(int found, int flags, const OpenByName& by_name)
+{
+    Descriptor file = ThroughLook(found, flags);
+    if (!ForWantOfProc(file, found))
+        return file;
+    return IfLookedAt(Descriptor(by_name()), found);
 }
 
 } // namespace
 
 Descriptor OpenLookedAt(int found, int folder, const std::string& name, int flags)
 {
-    Descriptor file = ThroughLook(found, flags);
-    if (file.IsOpen() || errno != ENOENT)
-        return file;
-    return IfLookedAt(Descriptor(OpenWithinMount(folder, name, flags | O_NOFOLLOW)), found);
+    return ThroughLookOrByName(found, flags,
+                               [&] { return OpenWithinMount(folder, name, flags | O_NOFOLLOW); });
 }
 
 Descriptor OpenLookedAt(int found, const fs::path& path, int flags)
 {
-    Descriptor file = ThroughLook(found, flags);
-    if (file.IsOpen() || errno != ENOENT)
-        return file;
-    return IfLookedAt(Descriptor(Retried([&] { return open(path.c_str(), flags); })), found);
+    return ThroughLookOrByName(found, flags,
+                               [&] { return Retried([&] { return open(path.c_str(), flags); }); });
 }
 
 FileId IdOf(int descriptor)

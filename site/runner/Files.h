@@ -59,14 +59,16 @@ struct FileId {
 // opened: -1 with ENOSYS. O_CREAT is not for it. An open that a signal cuts short is made again.
 int OpenWithinMount(int folder, const std::string& name, int flags);
 
-// Opens, with the flags, the regular file that a descriptor of O_PATH found, through that
-// descriptor (/proc/self/fd), so that what was looked at is what is opened, whatever the name leads
-// to now. Where /proc is missing, the name that was looked at is opened again, never waiting on a
-// FIFO nor taking a terminal (the flags must hold O_NONBLOCK and O_NOCTTY): a name of the folder as
-// OpenWithinMount opens it, without following a link, or a path as the kernel resolves it, as the
-// look did; what it opened is kept only where it is the file that was looked at, else nothing is,
-// with ENOENT. So without /proc, a file put under the name at that instant is opened, and closed
-// again. An open that a signal cuts short is made again.
+// Opens, with the flags, the regular file that a descriptor found (one of O_PATH that looked at
+// it, or one open already, to open it again otherwise), through that descriptor (/proc/self/fd), so
+// that what was looked at is what is opened, whatever the name leads to now. Where /proc is
+// missing, and only there (an ENOENT that the file system answers is answered as it is), the name
+// that was looked at is opened again, never waiting on a FIFO nor taking a terminal (the flags must
+// hold O_NONBLOCK and O_NOCTTY): a name of the folder as OpenWithinMount opens it, without
+// following a link, or a path as the kernel resolves it, as the look did; what it opened is kept
+// only where it is the file that was looked at, else nothing is, with ENOENT. So without /proc, a
+// file put under the name at that instant is opened, and closed again. An open that a signal cuts
+// short is made again.
 Descriptor OpenLookedAt(int found, int folder, const std::string& name, int flags);
 Descriptor OpenLookedAt(int found, const std::filesystem::path& path, int flags);
 

@@ -19,10 +19,11 @@
 
 namespace interposed {
 
-enum class Call { FSTAT, STATX, FCNTL, FLOCK, READDIR };
+enum class Call { FSTAT, STATX, FCNTL, FLOCK, READDIR, OPEN };
 
 // Answers an errno, which the call then answers with -1 (or no entry) without being made, or 0 to
-// let it be made. The hook's own calls are not shown to it.
+// let it be made. The hook's own calls are not shown to it. An open is shown only where it opens
+// a descriptor's entry in /proc/self/fd, with that descriptor.
 using Hook = std::function<int(Call, int descriptor)>;
 
 namespace {
@@ -70,6 +71,21 @@ int Fcntl(const char* name, int descriptor, int command, va_list arguments)
     void* argument = va_arg(arguments, void*);
     const auto real = name[5] == '6' && real_fcntl64 != nullptr ? real_fcntl64 : real_fcntl;
     return Made(Call::FCNTL, descriptor, real, descriptor, command, argument);
+}
+
+// The open of a path, shown to the hook where the path is a descriptor's entry in /proc/self/fd.
+int Open(const char* name, const char* path, int flags, va_list arguments)
+{
+    static const auto real_open = Real<int(const char*, int, mode_t)>("open");
+    static const auto real_open64 = Real<int(const char*, int, mode_t)>("open64");
+    // As the C library reads it: only a call that may make a file passes a mode.
+    const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = makes ? va_arg(arguments, mode_t) : 0;
+    const auto real = name[4] == '6' && real_open64 != nullptr ? real_open64 : real_open;
+    const std::string_view entries = "/proc/self/fd/";
+    if (std::string_view(path).substr(0, entries.size()) != entries)
+        return real(path, flags, mode);
+    return Made(Call::OPEN, std::atoi(path + entries.size()), real, path, flags, mode);
 }
 
 // Sets the hook for as long as it lives, in every thread.
@@ -127,6 +143,24 @@ int fcntl64(int descriptor, int command, ...)
     return answer;
 }
 
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int answer = interposed::Open("open", path, flags, arguments);
+    va_end(arguments);
+    return answer;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int answer = interposed::Open("open64", path, flags, arguments);
+    va_end(arguments);
+    return answer;
+}
+
 int flock(int descriptor, int operation)
 {
     static const auto real = Real<int(int, int)>("flock");
@@ -152,6 +186,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
+
+// Whether a descriptor is of the file of that path, as the kernel names it.
+bool Names(int descriptor, const fs::path& path)
+{
+    std::error_code unnamed;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), unnamed) == path;
+}
+
+// Whether a call is a look at the file of that path: a descriptor of O_PATH, whose type is asked.
+bool IsALookAt(interposed::Call call, int descriptor, const fs::path& path)
+{
+    return call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
+           Names(descriptor, path);
+}
 
 class InterposedCalls : public RunnerTest {
 protected:
@@ -230,14 +278,6 @@ TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
 {
     const fs::path dump = folder / "d.nand";
     const std::string job = JobPath(JobOn("d.nand"));
-    // The looks at the dump: a descriptor of O_PATH, whose type is asked.
-    const auto looks_at_dump = [&](interposed::Call call, int descriptor) {
-        std::string named(PATH_MAX, '\0');
-        const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(),
-                                        named.data(), named.size());
-        return call == interposed::Call::FSTAT && (fcntl(descriptor, F_GETFL) & O_PATH) != 0 &&
-               length > 0 && named.substr(0, length) == dump.string();
-    };
     int looks = 0;
     for (int swapped_at = 1; swapped_at <= looks + 1; ++swapped_at) {
         SCOPED_TRACE("swapped at look " + std::to_string(swapped_at));
@@ -251,7 +291,7 @@ TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
         Outcome outcome;
         {
             const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
-                if (looks_at_dump(call, descriptor) && ++looks == swapped_at)
+                if (IsALookAt(call, descriptor, dump) && ++looks == swapped_at)
                     fs::rename(folder / "fifo", dump);
                 return 0;
             });
@@ -267,6 +307,94 @@ TEST_F(InterposedCalls, AFifoPutInADumpsPlaceIsNeverOpened)
             EXPECT_THAT(outcome, FieldsAre(2, "",
                                            ContainsRegex("socket.1.file: cannot write .*d.nand: "
                                                          "not a regular file\n")));
+    }
+    EXPECT_GT(looks, 1) << "the job looked at the dump no more than once";
+}
+
+// A file that the file system says is gone when the job opens it through what it looked at, as
+// a FUSE daemon says of a file removed behind its view, while a FIFO takes its name: with /proc
+// there, the name is not opened again, so the FIFO's writer stays waiting, for every file of a job.
+// The job refuses the job file, the image and read_to by that answer or as not a regular file,
+// and leaves the leftover, which stands in no job's way.
+TEST_F(InterposedCalls, AFileThatTheFileSystemSaysIsGoneIsNotOpenedByItsName)
+{
+    const std::string LEFTOVER = ".nandsite-0123456789abcdef.new";
+    const struct {
+        std::string file;
+        int status;
+        const char* err;
+    } CASES[] = {
+        {"job.toml", 2, "nandsite: cannot read .*job.toml: No such file or directory\n"},
+        {"image.bin", 2, "image: cannot read .*image.bin: No such file or directory\n"},
+        {"d.nand", 2, "socket.1.file: cannot write .*d.nand: not a regular file\n"},
+        {"back.bin", 2, "read_to: cannot write .*back.bin: not a regular file\n"},
+        {LEFTOVER, 0, ".*"},
+    };
+    for (const auto& test : CASES) {
+        SCOPED_TRACE(test.file);
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry);
+        WriteFile("image.bin", IMAGE_BYTES);
+        WriteFile("d.nand", BlockOf('x'));
+        WriteFile("back.bin", "");
+        WriteFile(LEFTOVER, BlockOf('y'));
+        const std::string job =
+            JobPath("operations = ['read']\nread_to = 'back.bin'\n" + JobOn("d.nand"));
+        WaitingWriter writer(folder / "fifo-kept");
+        fs::create_hard_link(folder / "fifo-kept", folder / "fifo");
+        bool swapped = false;
+        Outcome outcome;
+        {
+            const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
+                if (call != interposed::Call::OPEN || swapped ||
+                    !Names(descriptor, folder / test.file))
+                    return 0;
+                swapped = true;
+                fs::rename(folder / "fifo", folder / test.file);
+                return ENOENT;
+            });
+            outcome = RunWith({"--strict", job});
+        }
+
+        EXPECT_TRUE(swapped) << "the job opened no such file through what it looked at";
+        EXPECT_FALSE(writer.Released()) << "the writer was released";
+        EXPECT_EQ(outcome.status, test.status);
+        EXPECT_THAT(outcome.err, ContainsRegex(test.err));
+    }
+}
+
+// A look at the dump that the kernel cannot answer for want of memory (ENOMEM), at each look in
+// turn: the job names the dump and the error, and leaves the dump as it was, or, where another way
+// answered, runs as any job does, with nothing to note; never is the failure taken for a file that
+// the job can hold only through a writer.
+TEST_F(InterposedCalls, ALookAtADumpThatTheKernelCannotAnswerIsNamed)
+{
+    const fs::path dump = folder / "d.nand";
+    const std::string job = JobPath(JobOn("d.nand"));
+    int looks = 0;
+    for (int failed_at = 1; failed_at <= looks + 1; ++failed_at) {
+        SCOPED_TRACE("look " + std::to_string(failed_at) + " failed");
+        WriteFile("d.nand", BlockOf('x'));
+        looks = 0;
+        Outcome outcome;
+        {
+            const interposed::Hooked hooked([&](interposed::Call call, int descriptor) {
+                return IsALookAt(call, descriptor, dump) && ++looks == failed_at ? ENOMEM : 0;
+            });
+            outcome = RunWith({"--strict", job});
+        }
+        if (looks < failed_at)
+            break;
+
+        if (outcome.status == 0) {
+            EXPECT_THAT(outcome.err, Not(HasSubstr("note:")));
+            EXPECT_TRUE(FileHolds("d.nand", IMAGE_BYTES));
+        } else {
+            EXPECT_THAT(outcome, FieldsAre(2, "",
+                                           ContainsRegex("socket.1.file: cannot .*d.nand.*: "
+                                                         "Cannot allocate memory\n")));
+            EXPECT_TRUE(FileHolds("d.nand", BlockOf('x')));
+        }
     }
     EXPECT_GT(looks, 1) << "the job looked at the dump no more than once";
 }
