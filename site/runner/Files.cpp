@@ -169,6 +169,28 @@ bool MayReplace(const struct stat& folder, const struct stat& file, int descript
            (MayActAsOwnerOf(descriptor) && GroupMapped(file.st_gid));
 }
 
+// Through /proc/self/fd, which opens that very file whatever its name leads to now; -1 with ENOENT
+// where /proc is missing, or where the file system answers so (as a FUSE daemon does for a file
+// removed behind its view).
+Descriptor ThroughLook(int found, int flags)
+{
+    return Descriptor(Retried([&] { return open(LinkOf(found).c_str(), flags); }));
+}
+
+// Whether an open through /proc/self/fd failed for want of /proc (not mounted, or another pid
+// namespace's), as the descriptor's own entry there is missing; not where the file system refused
+// the open, whose errno stays. Looking at the entry asks the file system nothing.
+bool ForWantOfProc(const Descriptor& file, int found)
+{
+    if (file.IsOpen() || errno != ENOENT)
+        return false;
+    struct stat entry {};
+    const bool missing =
+        Retried([&] { return lstat(LinkOf(found).c_str(), &entry); }) != 0 && errno == ENOENT;
+    errno = ENOENT;
+    return missing;
+}
+
 // Whether the kernel lets the job open the held file to write it, as it would let a program that
 // writes the file: by the job's effective ids and capabilities (CAP_DAC_OVERRIDE), not by its real
 // ids, which access() asks by. faccessat2 asks so of the file itself. A kernel without it (before
@@ -183,9 +205,8 @@ bool MayWrite(int folder, const std::string& name, int held)
         [&] { return syscall(SYS_faccessat2, held, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
     if (asked == 0 || (errno != ENOSYS && errno != EPERM))
         return asked == 0;
-    const Descriptor writer(Retried(
-        [&] { return open(LinkOf(held).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
-    if (writer.IsOpen() || errno != ENOENT)
+    const Descriptor writer = ThroughLook(held, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!ForWantOfProc(writer, held))
         return writer.IsOpen();
     return faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0;
 }
@@ -511,28 +532,6 @@ Descriptor IfLookedAt(Descriptor file, int found)
     if (opened.st_dev != looked_at.st_dev || opened.st_ino != looked_at.st_ino)
         return Descriptor(FailWith(file, ENOENT));
     return file;
-}
-
-// Through /proc/self/fd, which opens that very file whatever its name leads to now; -1 with ENOENT
-// where /proc is missing, or where the file system answers so (as a FUSE daemon does for a file
-// removed behind its view).
-Descriptor ThroughLook(int found, int flags)
-{
-    return Descriptor(Retried([&] { return open(LinkOf(found).c_str(), flags); }));
-}
-
-// Whether an open through /proc/self/fd failed for want of /proc (not mounted, or another pid
-// namespace's), as the descriptor's own entry there is missing; not where the file system refused
-// the open, whose errno stays. Looking at the entry asks the file system nothing.
-bool ForWantOfProc(const Descriptor& file, int found)
-{
-    if (file.IsOpen() || errno != ENOENT)
-        return false;
-    struct stat entry {};
-    const bool missing =
-        Retried([&] { return lstat(LinkOf(found).c_str(), &entry); }) != 0 && errno == ENOENT;
-    errno = ENOENT;
-    return missing;
 }
 
 // Through what looked at the file; for want of /proc alone, by the name again, as `by_name` opens
