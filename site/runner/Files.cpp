@@ -195,20 +195,18 @@ bool ForWantOfProc(const Descriptor& file, int found)
 // writes the file: by the job's effective ids and capabilities (CAP_DAC_OVERRIDE), not by its real
 // ids, which access() asks by. faccessat2 asks so of the file itself. A kernel without it (before
 // 5.8, or behind a filter that answers ENOSYS, or EPERM as older container runtimes do for a call
-// that they do not know) is asked by the open itself, of the very file held, which is closed again
-// at once: where the kernel itself refuses with EPERM, the file may not be changed, and the open
-// says so too. Where /proc is missing too, the name is asked through the C library, which asks by
-// the ids alone, not the capabilities. False with errno where the kernel refuses.
+// that they do not know) is asked by the open itself, of the file held as OpenLookedAt opens it,
+// which is closed again at once: where the kernel itself refuses with EPERM, the file may not be
+// changed, and the open says so too. The C library's faccessat would not do where /proc is
+// missing: it answers such a filter's EPERM as it stands, and without faccessat2 it asks by the
+// ids alone, not the capabilities. False with errno where the kernel refuses.
 bool MayWrite(int folder, const std::string& name, int held)
 {
     const long asked = Retried(
         [&] { return syscall(SYS_faccessat2, held, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
     if (asked == 0 || (errno != ENOSYS && errno != EPERM))
         return asked == 0;
-    const Descriptor writer = ThroughLook(held, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (!ForWantOfProc(writer, held))
-        return writer.IsOpen();
-    return faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0;
+    return OpenLookedAt(held, folder, name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC).IsOpen();
 }
 
 // Why a file may not be changed, or none. statx tells by a path alone, even of a folder that the

@@ -11,10 +11,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace interposed {
@@ -250,9 +248,7 @@ TEST_F(InterposedCalls, EachCallThatASignalCutsShortIsMadeAgain)
                 outcome = RunWith({"--strict", JobPath(job)});
             } else {
                 outcome = RunAs(job, [&] {
-                    if (unshare(CLONE_NEWNS) != 0 ||
-                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                        mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                    if (!WithoutProc())
                         return false;
                     // For the rest of the process, which ends with the job.
                     new interposed::Hooked(cut_short);
