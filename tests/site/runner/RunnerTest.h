@@ -302,3 +302,16 @@ protected:
 
     std::filesystem::path folder;
 };
+
+// A job on the folder's image of two blocks that saves socket 1 into a dump.
+class DumpTest : public RunnerTest {
+protected:
+    static inline const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
+
+    DumpTest() { WriteFile("image.bin", IMAGE_BYTES); }
+
+    static std::string JobOn(const std::string& dump)
+    {
+        return IMAGE + SKIP + "[socket.1]\nfile = '" + dump + "'\n";
+    }
+};

@@ -183,8 +183,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
-
 // Whether a descriptor is of the file of that path, as the kernel names it.
 bool Names(int descriptor, const fs::path& path)
 {
@@ -199,15 +197,7 @@ bool IsALookAt(interposed::Call call, int descriptor, const fs::path& path)
            Names(descriptor, path);
 }
 
-class InterposedCalls : public RunnerTest {
-protected:
-    InterposedCalls() { WriteFile("image.bin", IMAGE_BYTES); }
-
-    static std::string JobOn(const std::string& dump)
-    {
-        return IMAGE + SKIP + "[socket.1]\nfile = '" + dump + "'\n";
-    }
-};
+class InterposedCalls : public DumpTest {};
 
 // Each call of a job's files that a signal may cut short (EINTR, as a FUSE daemon or NFS answers a
 // call that a signal interrupted) is made again: where the job's Nth such call is cut short, for
