@@ -1024,8 +1024,8 @@ TEST_F(HostileFiles, AnImageChangedBehindAFuseViewNeverPasses)
         uint64_t size;       // of the image after the change
         std::string saved;   // what was programmed, to its last block that is not erased
     } CASES[] = {
-        {"rewritten, bindfs -o ro", "bindfs -o ro", IMAGE_BYTES, "verify", BlockOf('c') + BlockOf('d'),
-         2 * BLOCK, IMAGE_BYTES},
+        {"rewritten, bindfs -o ro", "bindfs -o ro", IMAGE_BYTES, "verify",
+         BlockOf('c') + BlockOf('d'), 2 * BLOCK, IMAGE_BYTES},
         {"rewritten, a daemon that keeps attributes", keeps, IMAGE_BYTES, "verify",
          BlockOf('c') + BlockOf('d'), 2 * BLOCK, IMAGE_BYTES},
         {"cut short, bindfs -o ro", "bindfs -o ro", BlockOf('a') + blank, "verify: block 16", "",
@@ -1050,16 +1050,16 @@ TEST_F(HostileFiles, AnImageChangedBehindAFuseViewNeverPasses)
             0);
         Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
 
-        const Outcome outcome = RunOnCue(
-            {"--strict", JobPath("image = 'view/image.bin'\nblocks = [[0, 31]]\n" + SKIP +
-                                 "[socket.1]\nfile = 'd.nand'\n")},
-            std::string("\r\x1B[K") + test.cue, [&] {
-                std::fstream file(folder / "real/image.bin",
-                                  std::ios::binary | std::ios::in | std::ios::out);
-                file << test.written;
-                file.close();
-                fs::resize_file(folder / "real/image.bin", test.size);
-            });
+        const Outcome outcome =
+            RunOnCue({"--strict", JobPath("image = 'view/image.bin'\nblocks = [[0, 31]]\n" + SKIP +
+                                          "[socket.1]\nfile = 'd.nand'\n")},
+                     std::string("\r\x1B[K") + test.cue, [&] {
+                         std::fstream file(folder / "real/image.bin",
+                                           std::ios::binary | std::ios::in | std::ios::out);
+                         file << test.written;
+                         file.close();
+                         fs::resize_file(folder / "real/image.bin", test.size);
+                     });
 
         EXPECT_THAT(outcome, FieldsAre(2, "socket 1: pass\n",
                                        ContainsRegex("nandsite: cannot read .*view/image.bin: it "
