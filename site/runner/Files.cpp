@@ -78,10 +78,7 @@ long MountOf(int descriptor)
     if (!info.IsOpen())
         return -1;
     char text[512];
-    ssize_t length = 0;
-    do {
-        length = read(info.Number(), text, sizeof text - 1);
-    } while (length < 0 && errno == EINTR);
+    const ssize_t length = Retried([&] { return read(info.Number(), text, sizeof text - 1); });
     if (length < 0)
         return -1;
     const std::string_view shown(text, length);
@@ -195,20 +192,18 @@ bool ForWantOfProc(const Descriptor& file, int found)
 // writes the file: by the job's effective ids and capabilities (CAP_DAC_OVERRIDE), not by its real
 // ids, which access() asks by. faccessat2 asks so of the file itself. A kernel without it (before
 // 5.8, or behind a filter that answers ENOSYS, or EPERM as older container runtimes do for a call
-// that they do not know) is asked by the open itself, of the very file held, which is closed again
-// at once: where the kernel itself refuses with EPERM, the file may not be changed, and the open
-// says so too. Where /proc is missing too, the name is asked through the C library, which asks by
-// the ids alone, not the capabilities. False with errno where the kernel refuses.
+// that they do not know) is asked by the open itself, of the file held as OpenLookedAt opens it,
+// which is closed again at once: where the kernel itself refuses with EPERM, the file may not be
+// changed, and the open says so too. The C library's faccessat would not do where /proc is
+// missing: it answers such a filter's EPERM as it stands, and without faccessat2 it asks by the
+// ids alone, not the capabilities. False with errno where the kernel refuses.
 bool MayWrite(int folder, const std::string& name, int held)
 {
     const long asked = Retried(
         [&] { return syscall(SYS_faccessat2, held, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
     if (asked == 0 || (errno != ENOSYS && errno != EPERM))
         return asked == 0;
-    const Descriptor writer = ThroughLook(held, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (!ForWantOfProc(writer, held))
-        return writer.IsOpen();
-    return faccessat(folder, name.c_str(), W_OK, AT_EACCESS) == 0;
+    return OpenLookedAt(held, folder, name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC).IsOpen();
 }
 
 // Why a file may not be changed, or none. statx tells by a path alone, even of a folder that the
@@ -346,19 +341,30 @@ bool HeldByAJob(int descriptor)
     return false;
 }
 
+// Looks at what a path names, as the kernel resolves it, through a link and a file bound over it:
+// a descriptor of O_PATH, and the file's type and identity, which the kernel keeps and which are
+// never stale, so that a file system mounted on the name, whose daemon may never answer, is asked
+// nothing. Closed, with errno, where nothing can be opened by the path or what it opens cannot be
+// told.
+Descriptor LookAt(const fs::path& path, struct statx& status)
+{
+    Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
+    if (found.IsOpen() && Retried([&] {
+                              return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
+                                           STATX_TYPE | STATX_INO, &status);
+                          }) != 0)
+        return Descriptor(FailWith(found, errno));
+    return found;
+}
+
 // A file that the job reads, opened only once it is seen to be a regular one, through what was
 // looked at; where /proc is missing, by the path again, as the look resolved it.
 Descriptor OpenRegular(const fs::path& path)
 {
-    const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx status {};
-    if (!found.IsOpen() || Retried([&] {
-                               return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
-                                            STATX_TYPE, &status);
-                           }) != 0)
+    const Descriptor found = LookAt(path, status);
+    if (!found.IsOpen())
         CannotRead(path, std::strerror(errno));
-    // The type is what the kernel keeps of it, which is never stale: a FUSE mount on the name is
-    // not asked, where its daemon may never answer.
     if (!S_ISREG(status.stx_mode))
         CannotRead(path, "not a regular file");
     Descriptor file = OpenLookedAt(found.Number(), path, READ_FLAGS);
@@ -416,6 +422,7 @@ FileStamp StampFrom(const struct statx& status)
         status.stx_ctime.tv_nsec};
 }
 
+// What the file of the descriptor holds now; none, with errno, where the kernel cannot tell.
 std::optional<FileStamp> StampOf(int descriptor)
 {
     struct statx status {};
@@ -433,17 +440,12 @@ std::optional<FileStamp> StampOf(int descriptor)
 }
 
 // What the name of a file names now, resolved as when the file was opened, through a link and a
-// file bound over it, as a container's volume is; only the identity of what it names is asked,
-// which the kernel keeps, so that a file system mounted on the name since is asked nothing. Empty,
-// with errno, where nothing can be opened by the name or what it opens cannot be told.
+// file bound over it, as a container's volume is, and looked at as then. Empty, with errno, where
+// it cannot be told.
 std::optional<FileId> NamedNow(const fs::path& path)
 {
-    const Descriptor found(Retried([&] { return open(path.c_str(), O_PATH | O_CLOEXEC); }));
     struct statx named {};
-    if (!found.IsOpen() || Retried([&] {
-                               return statx(found.Number(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC,
-                                            STATX_INO, &named);
-                           }) != 0)
+    if (!LookAt(path, named).IsOpen())
         return std::nullopt;
     return StampFrom(named).id;
 }

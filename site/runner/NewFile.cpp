@@ -76,6 +76,8 @@ bool Lock(int descriptor, short type)
     return Retried([&] { return fcntl(descriptor, F_OFD_SETLK, &lock); }) == 0;
 }
 
+// Whether a lock was refused because another descriptor holds one that meets it, as F_OFD_SETLK
+// answers then; not where the file system gives no such lock.
 bool HeldByAnother(int error)
 {
     return error == EAGAIN || error == EACCES;
@@ -227,6 +229,8 @@ bool Renamed(int folder, const std::string& from, const std::string& to, const F
            std::ranges::find(*names, to) != names->end();
 }
 
+// Whether an unnamed file can be given a name: through its link in /proc/self/fd, which any user
+// may link, where /proc is mounted.
 bool CanLinkUnnamed()
 {
     return access("/proc/self/fd", X_OK) == 0;
@@ -529,6 +533,7 @@ NewFile::NewFile(int folder, fs::path shown) : m_folder(folder), m_shown(std::mo
 
 NewFile::~NewFile()
 {
+    // What cannot be removed is a leftover, which a later job removes.
     if (!m_name.empty() && IdAt(m_folder, m_name) == IdOf(m_file.Number()))
         Retried([&] { return unlinkat(m_folder, m_name.c_str(), 0); });
 }

@@ -20,6 +20,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -100,6 +102,15 @@ inline bool Answering(long call, int error)
 inline bool WithoutOpenat2()
 {
     return Answering(SYS_openat2, ENOSYS);
+}
+
+// Hides /proc from this process and those that it starts, as a sandbox or a chroot that mounts
+// none does, in a mount namespace of their own, so that nothing else loses it. Only root can.
+inline bool WithoutProc()
+{
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", "/proc", "tmpfs", 0, nullptr) == 0;
 }
 
 // A process that opens a FIFO to write, and waits in open() for a reader: the FIFO is made, and
@@ -290,4 +301,17 @@ protected:
     }
 
     std::filesystem::path folder;
+};
+
+// A job on the folder's image of two blocks that saves socket 1 into a dump.
+class DumpTest : public RunnerTest {
+protected:
+    static inline const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
+
+    DumpTest() { WriteFile("image.bin", IMAGE_BYTES); }
+
+    static std::string JobOn(const std::string& dump)
+    {
+        return IMAGE + SKIP + "[socket.1]\nfile = '" + dump + "'\n";
+    }
 };

@@ -480,8 +480,11 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
 {
     constexpr uid_t OTHER_USER = 1000;
     const char* const REFUSED = "socket.1.file: cannot write .*own/d.nand: Permission denied\n";
-    const auto service_user = [](std::vector<int> capabilities, int faccessat2_error) {
-        return [capabilities, faccessat2_error] {
+    const auto service_user = [](std::vector<int> capabilities, int faccessat2_error,
+                                 bool without_proc) {
+        return [capabilities, faccessat2_error, without_proc] {
+            if (without_proc && (UNDER_SANITIZERS || !WithoutProc()))
+                return false;
             if (faccessat2_error != 0 && !Answering(SYS_faccessat2, faccessat2_error))
                 return false;
             __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -505,21 +508,39 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
         const char* name;
         std::vector<int> capabilities;
         int faccessat2_error; // what a filter answers for faccessat2, or 0 where there is none
+        bool without_proc = false;
         int status;
         const char* err;
         uid_t owner_after;
     } CASES[] = {
-        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, 0, 0, "Skt1", NOBODY},
-        {"without it", {}, 0, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE", {CAP_DAC_OVERRIDE}, 0, false, 0, "Skt1", NOBODY},
+        {"without it", {}, 0, false, 2, REFUSED, OTHER_USER},
         {"with CAP_DAC_OVERRIDE, without faccessat2",
          {CAP_DAC_OVERRIDE},
          ENOSYS,
+         false,
          0,
          "Skt1",
          NOBODY},
-        {"without it or faccessat2", {}, ENOSYS, 2, REFUSED, OTHER_USER},
-        {"with CAP_DAC_OVERRIDE, faccessat2 refused", {CAP_DAC_OVERRIDE}, EPERM, 0, "Skt1", NOBODY},
-        {"without it, faccessat2 refused", {}, EPERM, 2, REFUSED, OTHER_USER},
+        {"without it or faccessat2", {}, ENOSYS, false, 2, REFUSED, OTHER_USER},
+        {"with CAP_DAC_OVERRIDE, faccessat2 refused",
+         {CAP_DAC_OVERRIDE},
+         EPERM,
+         false,
+         0,
+         "Skt1",
+         NOBODY},
+        {"without it, faccessat2 refused", {}, EPERM, false, 2, REFUSED, OTHER_USER},
+        // The C library's faccessat, which would serve without /proc, answers the filter's EPERM
+        // as it stands, and asks by the ids alone.
+        {"with CAP_DAC_OVERRIDE, faccessat2 refused, without /proc",
+         {CAP_DAC_OVERRIDE},
+         EPERM,
+         true,
+         0,
+         "Skt1",
+         NOBODY},
+        {"without it, faccessat2 refused, without /proc", {}, EPERM, true, 2, REFUSED, OTHER_USER},
     };
     fs::permissions(folder, fs::perms(0755));
     for (const char* name : {"out.txt", "err.txt"}) {
@@ -535,7 +556,8 @@ TEST_F(HostileFiles, AUsersCapabilitiesLetTheJobSaveWhatTheyLetItWrite)
         fs::permissions(folder / "own/d.nand", fs::perms(0644));
 
         const Outcome outcome =
-            RunAs(JobOn("own/d.nand"), service_user(test.capabilities, test.faccessat2_error));
+            RunAs(JobOn("own/d.nand"),
+                  service_user(test.capabilities, test.faccessat2_error, test.without_proc));
         if (outcome.status == 99) {
             std::cout << "skipped: " << test.name << ": it cannot be laid here\n";
             fs::remove_all(folder / "own");
@@ -1002,8 +1024,8 @@ TEST_F(HostileFiles, AnImageChangedBehindAFuseViewNeverPasses)
         uint64_t size;       // of the image after the change
         std::string saved;   // what was programmed, to its last block that is not erased
     } CASES[] = {
-        {"rewritten, bindfs -o ro", "bindfs -o ro", IMAGE_BYTES, "verify", BlockOf('c') + BlockOf('d'),
-         2 * BLOCK, IMAGE_BYTES},
+        {"rewritten, bindfs -o ro", "bindfs -o ro", IMAGE_BYTES, "verify",
+         BlockOf('c') + BlockOf('d'), 2 * BLOCK, IMAGE_BYTES},
         {"rewritten, a daemon that keeps attributes", keeps, IMAGE_BYTES, "verify",
          BlockOf('c') + BlockOf('d'), 2 * BLOCK, IMAGE_BYTES},
         {"cut short, bindfs -o ro", "bindfs -o ro", BlockOf('a') + blank, "verify: block 16", "",
@@ -1028,16 +1050,16 @@ TEST_F(HostileFiles, AnImageChangedBehindAFuseViewNeverPasses)
             0);
         Later([this] { Shell("fusermount -u " + (folder / "view").string()); });
 
-        const Outcome outcome = RunOnCue(
-            {"--strict", JobPath("image = 'view/image.bin'\nblocks = [[0, 31]]\n" + SKIP +
-                                 "[socket.1]\nfile = 'd.nand'\n")},
-            std::string("\r\x1B[K") + test.cue, [&] {
-                std::fstream file(folder / "real/image.bin",
-                                  std::ios::binary | std::ios::in | std::ios::out);
-                file << test.written;
-                file.close();
-                fs::resize_file(folder / "real/image.bin", test.size);
-            });
+        const Outcome outcome =
+            RunOnCue({"--strict", JobPath("image = 'view/image.bin'\nblocks = [[0, 31]]\n" + SKIP +
+                                          "[socket.1]\nfile = 'd.nand'\n")},
+                     std::string("\r\x1B[K") + test.cue, [&] {
+                         std::fstream file(folder / "real/image.bin",
+                                           std::ios::binary | std::ios::in | std::ios::out);
+                         file << test.written;
+                         file.close();
+                         fs::resize_file(folder / "real/image.bin", test.size);
+                     });
 
         EXPECT_THAT(outcome, FieldsAre(2, "socket 1: pass\n",
                                        ContainsRegex("nandsite: cannot read .*view/image.bin: it "
@@ -1231,8 +1253,7 @@ TEST_F(HostileFiles, AMountThatNeverAnswersStallsNoJob)
 
         const pid_t job = fork();
         if (job == 0) {
-            if (test.without_proc &&
-                (unshare(CLONE_NEWNS) != 0 || mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0))
+            if (test.without_proc && !WithoutProc())
                 _exit(98);
             if (test.without_openat2 && !WithoutOpenat2())
                 _exit(99);

@@ -20,18 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
-
-class JobFiles : public RunnerTest {
-protected:
-    JobFiles() { WriteFile("image.bin", IMAGE_BYTES); }
-
-    // A job on this folder's image that saves socket 1 into the dump.
-    static std::string JobOn(const std::string& dump)
-    {
-        return IMAGE + SKIP + "[socket.1]\nfile = '" + dump + "'\n";
-    }
-};
+class JobFiles : public DumpTest {};
 
 // Another job holds a dump of this one, by a link to it: this one writes nothing, not even the
 // files that are free, and leaves no file that it made to hold them.

@@ -11,10 +11,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace interposed {
@@ -185,8 +183,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string IMAGE_BYTES = BlockOf('a') + BlockOf('b');
-
 // Whether a descriptor is of the file of that path, as the kernel names it.
 bool Names(int descriptor, const fs::path& path)
 {
@@ -201,15 +197,7 @@ bool IsALookAt(interposed::Call call, int descriptor, const fs::path& path)
            Names(descriptor, path);
 }
 
-class InterposedCalls : public RunnerTest {
-protected:
-    InterposedCalls() { WriteFile("image.bin", IMAGE_BYTES); }
-
-    static std::string JobOn(const std::string& dump)
-    {
-        return IMAGE + SKIP + "[socket.1]\nfile = '" + dump + "'\n";
-    }
-};
+class InterposedCalls : public DumpTest {};
 
 // Each call of a job's files that a signal may cut short (EINTR, as a FUSE daemon or NFS answers a
 // call that a signal interrupted) is made again: where the job's Nth such call is cut short, for
@@ -250,9 +238,7 @@ TEST_F(InterposedCalls, EachCallThatASignalCutsShortIsMadeAgain)
                 outcome = RunWith({"--strict", JobPath(job)});
             } else {
                 outcome = RunAs(job, [&] {
-                    if (unshare(CLONE_NEWNS) != 0 ||
-                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                        mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                    if (!WithoutProc())
                         return false;
                     // For the rest of the process, which ends with the job.
                     new interposed::Hooked(cut_short);
