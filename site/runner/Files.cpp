@@ -219,10 +219,11 @@ const char* Unreplaceable(int descriptor)
         (status.stx_attributes_mask & TOLD) == TOLD) {
         attributes = status.stx_attributes;
     } else {
-        Descriptor readable(openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor readable(
+            Retried([&] { return openat(descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
         const int asked = readable.IsOpen() ? readable.Number() : descriptor;
         int flags = 0;
-        if (ioctl(asked, FS_IOC_GETFLAGS, &flags) == 0) {
+        if (Retried([&] { return ioctl(asked, FS_IOC_GETFLAGS, &flags); }) == 0) {
             attributes = ((flags & FS_IMMUTABLE_FL) != 0 ? STATX_ATTR_IMMUTABLE : 0) |
                          ((flags & FS_APPEND_FL) != 0 ? STATX_ATTR_APPEND : 0);
         }
