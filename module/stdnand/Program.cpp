@@ -35,11 +35,12 @@ int StdNand::Program(ImagePageInfo& window)
     return result;
 }
 
-// The bad blocks are filled and marked once a power cycle: a first call made again, after a reset
-// or the pre-program ended it, only finishes what a stop left undone. By then the pre-program may
-// have erased and written a scheme's own block on a bad block, which no longer counts as the
-// pass's: a second fill would write over its pages. The scheme's new bad blocks are marked at every
-// first call, before this.
+// The bad blocks are filled and marked once a power cycle: a first call made again, after a failed
+// reset, an error or the pre-program ended it, goes on from the first block that a stop left
+// without all its pages. By then the pre-program may have erased and written a scheme's own block
+// on a bad block, which no longer counts as the pass's: a second fill would write over its pages.
+// A call that comes back from its pass, whatever its result, is the last first call until the
+// next power-up. The scheme's new bad blocks are marked at every first call, before this.
 int StdNand::PrepareFirstProgram()
 {
     if (m_BadBlocksWritten.filled != ALL_WRITTEN) {

@@ -260,16 +260,19 @@ void Fpga::CountGivenUpPoll()
     m_poll.counted = m_poll.mismatches = 0;
 }
 
-// Once parts no longer hear the processor the wait is over, as at a chip enable of the firmware's:
-// the poll counts no more, and was given up if one of them still differed. The read window routed
-// elsewhere takes nobody away.
+// Parts that no longer hear the processor are out of the wait. Where one of them still differed,
+// or none of the parts did, the wait is over, as at a chip enable of the firmware's: the poll counts
+// no more, and was given up in the first case. Where only parts that stay differ, it goes on for
+// them. The read window routed elsewhere takes nobody away.
 void Fpga::LeaveOutOfPoll(uint32_t sockets)
 {
     if (sockets == 0)
         return;
-    if ((m_poll.mismatches & sockets) != 0)
-        ++m_given_up_polls;
-    m_poll.counted = m_poll.mismatches = 0;
+    const bool goes_on = m_poll.mismatches != 0 && (m_poll.mismatches & sockets) == 0;
+    if (goes_on)
+        m_poll.counted &= static_cast<uint16_t>(~sockets);
+    else
+        CountGivenUpPoll();
 }
 
 void Fpga::CloseStatusPoll()

@@ -18,8 +18,9 @@
 //   may change the chip enables, which each read then finds. A poll that ends while a socket still
 //   differs has been given up. So has one in which, while a socket still differs, the firmware
 //   changes a chip enable, or a write to a register but CONTROL takes that socket away from the
-//   processor. Either ends the wait, a write only where it takes some part away: from then on the
-//   poll counts no more, though it goes on and its reads still give the parts' status.
+//   processor. Either ends the wait: from then on the poll counts no more, though it goes on and
+//   its reads still give the parts' status. A write that takes away only parts that are ready,
+//   while one that stays still differs, leaves the wait to those that stay.
 //   A status read of an enabled part that no single die answers is recorded against the module,
 //   once a poll for each socket, at whichever read finds it so: with no die selected the part
 //   reads as busy for ever, and with more than one the dies drive the bus against each other. So

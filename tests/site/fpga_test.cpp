@@ -277,6 +277,38 @@ TEST(Fpga, CountsAPollGivenUpWhereAWriteLeavesOutAPartThatDiffers)
     }
 }
 
+// A write that takes away only parts that are ready, while another still differs, leaves the wait
+// to the parts that stay: one that still differs when the poll ends has been given up. Where every
+// part was ready, the wait is over, and a part let in after it is none of its business.
+TEST(Fpga, CountsAPollGivenUpThatRunsOutAfterAWriteLeavesOutOnlyReadyParts)
+{
+    constexpr uint16_t READY = 0x40;
+    const struct {
+        const char* what;
+        uint32_t deselected; // reads as busy from the READ STATUS on
+        uint32_t given_up;
+    } CASES[] = {
+        {"socket index 2 busy throughout", 0x4, 1},
+        {"every part ready, then socket index 3 let in busy", 0, 0},
+    };
+    for (const auto& [what, deselected, given_up] : CASES) {
+        SCOPED_TRACE(what);
+        Rig rig;
+        rig.fpga.SetEnabledSockets(0x7);
+        rig.fpga.Write16(reg::COMPARE, READY);
+        rig.fpga.Write16(reg::COMPARE_MASK, static_cast<uint16_t>(~READY));
+        rig.Cycle(CLE, 0x70);
+        rig.fpga.Write32(reg::CONTROL, deselected);
+        EXPECT_EQ(rig.fpga.Read16(reg::GANG_DATA), deselected);
+        rig.fpga.SetEnabledSockets(0x5); // socket index 1, which is ready, left out
+        rig.fpga.SetEnabledSockets(0xD);
+        rig.fpga.Write32(reg::CONTROL, deselected | 0x8);
+        EXPECT_EQ(rig.fpga.Read16(reg::GANG_DATA), deselected | 0x8);
+        rig.Cycle(CLE, 0x00);
+        EXPECT_EQ(rig.fpga.GivenUpPolls(), given_up);
+    }
+}
+
 // Each read of a poll is of the parts that hear it then, whatever has changed the chip enables
 // since the READ STATUS: a part with no die selected is recorded once a poll, and so is one with
 // two, as what it is. A read that follows another command is no status read, but one that follows
