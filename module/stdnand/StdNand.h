@@ -833,9 +833,9 @@ private:
     // How far the fill of bad blocks with zeros and the marking of bad blocks have come this power
     // cycle: how many device blocks, from the first in the order in which the writer goes through
     // them, have all their pages written one after another; ALL_WRITTEN once every block has them,
-    // or there is nothing to write. A stop leaves the pages after it without data, and a first program call made again
-    // goes on from there: a block that has all its pages is not written again, so that an own
-    // block that the pre-program has written since keeps them.
+    // or there is nothing to write. A stop leaves the pages after it without data, and a first
+    // program call made again goes on from there: a block that has all its pages is not written
+    // again, so that an own block that the pre-program has written since keeps them.
     struct BadBlockWriting {
         uint32_t filled = 0;
         uint32_t marked = 0;

@@ -261,9 +261,9 @@ void Fpga::CountGivenUpPoll()
 }
 
 // Parts that no longer hear the processor are out of the wait. Where one of them still differed,
-// or none of the parts did, the wait is over, as at a chip enable of the firmware's: the poll counts
-// no more, and was given up in the first case. Where only parts that stay differ, it goes on for
-// them. The read window routed elsewhere takes nobody away.
+// or none of the parts did, the wait is over, as at a chip enable of the firmware's: the poll
+// counts no more, and was given up in the first case. Where only parts that stay differ, it goes on
+// for them. The read window routed elsewhere takes nobody away.
 void Fpga::LeaveOutOfPoll(uint32_t sockets)
 {
     if (sockets == 0)
